@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "CSingleton.h"
+
+// The process-wide log. A line is the local time "yyyy-mm-dd hh:mm:ss.zzz", two blanks and the
+// message; it is appended to the log file (with a newline) when one is set, then handed to the
+// receiver (without the newline) when one is installed.
+class CLog : public CSingleton<CLog> {
+public:
+    // The receiver: called with callbackData and the line, which lives in a buffer shared by
+    // every Log call and is valid only during the call. It must not call Log itself.
+    using Callback = void (*)(void* context, const char* line);
+
+    // Size of the shared buffer every line is built in.
+    static constexpr int kBufferSize = 1024;
+
+    Callback callback = nullptr;
+    void* callbackData = nullptr;
+
+    // Sets the log file; an empty path turns file output off. A non-empty path is opened for
+    // appending (and so created when missing) and closed again at once. Returns 0 when the path
+    // is empty or the file opened, -1 when it could not be opened; the path stays set either way,
+    // and every later line tries it again.
+    int SetFile(std::string path);
+
+    // Formats one message (printf rules) and logs it. A message longer than
+    // kBufferSize - P - 3 characters (P the prefix length, 25) is cut there. The file is opened
+    // with "a+" for every line and the line written verbatim, never as a format.
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    const std::string& FilePath() const { return filePath; }
+
+private:
+    std::string filePath;
+};

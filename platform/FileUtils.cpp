@@ -1,0 +1,35 @@
+#include "FileUtils.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string ExtractFilePath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    const auto slash = path.rfind('/');
+    const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) {
+        return path + ext;
+    }
+    return path.substr(0, dot) + ext;
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFileA(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+        return false;
+    }
+    return unlink(path.c_str()) == 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <dirent.h>
+
+#include <string>
+
+// Attribute bits of a directory entry. Only faDirectory is ever set: the other bits of the
+// original attribute set have no meaning on Linux, but callers pass faAnyFile as the mask.
+inline constexpr int faReadOnly = 0x01;
+inline constexpr int faHidden = 0x02;
+inline constexpr int faSysFile = 0x04;
+inline constexpr int faVolumeID = 0x08;
+inline constexpr int faDirectory = 0x10;
+inline constexpr int faArchive = 0x20;
+inline constexpr int faAnyFile = 0x3F;
+
+// One directory enumeration in progress. Name and Attr describe the entry most recently
+// delivered; the rest belongs to the enumeration.
+struct TSearchRec {
+    std::string Name;
+    int Attr = 0;
+
+    DIR* dir = nullptr;
+    std::string filePart;
+};
+
+// Starts enumerating the directory named by `mask`: its directory part (through the last '/',
+// "." when there is none) and a file part that selects names ("*.*" and "*" select every name,
+// names without a dot included; anything else is matched with fnmatch). `attr` is accepted for
+// the original calling convention; every entry is delivered, "." and ".." included.
+// An entry is a directory (Attr has faDirectory) only when it is a real directory: a symbolic
+// link never is, whatever it points to. The type comes from d_type; the entry is lstat'ed only
+// where the file system leaves d_type unknown.
+// Returns 0 with the first entry in `rec`, or non-zero when the directory cannot be opened or
+// holds no matching entry; in that case nothing is left open and FindClose is not needed.
+int FindFirst(const std::string& mask, int attr, TSearchRec& rec);
+
+// Delivers the next entry: 0 with the entry in `rec`, non-zero at the end or on a read error.
+int FindNext(TSearchRec& rec);
+
+// Ends the enumeration. Safe to call on a record that holds no open enumeration.
+void FindClose(TSearchRec& rec);

@@ -1,0 +1,157 @@
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CLog.h"
+#include "TempTree.h"
+
+using namespace testtree;
+
+namespace {
+
+struct Received {
+    std::vector<std::string> lines;
+    std::string filePath;               // when set, the file's content at each call
+    std::vector<std::string> fileAtCall;
+};
+
+void Receive(void* context, const char* line) {
+    auto* received = static_cast<Received*>(context);
+    received->lines.emplace_back(line);
+    if (!received->filePath.empty()) {
+        received->fileAtCall.push_back(exists(received->filePath) ? readFile(received->filePath)
+                                                                  : std::string());
+    }
+}
+
+class CLogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CLog::Destroy();
+        log = CLog::Instance();
+        log->callback = Receive;
+        log->callbackData = &received;
+    }
+    void TearDown() override { CLog::Destroy(); }
+
+    // The message part of a line, checking the prefix on the way.
+    static std::string Message(const std::string& line) {
+        static const std::regex prefix(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}  )");
+        EXPECT_TRUE(std::regex_search(line, prefix)) << line;
+        return line.size() >= 25 ? line.substr(25) : std::string();
+    }
+
+    TempDir tmp;
+    CLog* log = nullptr;
+    Received received;
+};
+
+} // namespace
+
+TEST_F(CLogTest, LineIsTimestampTwoBlanksAndTheFormattedMessage) {
+    log->Log("File %s deleted", "/p/a.obj");
+    log->Log("Failed to delete %s with status %d", "/p/CVS", -3);
+    ASSERT_EQ(received.lines.size(), 2u);
+    EXPECT_EQ(Message(received.lines[0]), "File /p/a.obj deleted");
+    EXPECT_EQ(Message(received.lines[1]), "Failed to delete /p/CVS with status -3");
+}
+
+TEST_F(CLogTest, FileGetsTheLineWithNewlineBeforeTheReceiverGetsItWithout) {
+    const std::string path = tmp / "app.log";
+    touch(path, "earlier run\n");
+    ASSERT_EQ(log->SetFile(path), 0);
+    received.filePath = path;
+
+    log->Log("Application started");
+    log->Log("File %s deleted", "/p/100%.obj");
+
+    const std::string content = readFile(path);
+    ASSERT_EQ(received.lines.size(), 2u);
+    EXPECT_EQ(content, "earlier run\n" + received.lines[0] + "\n" + received.lines[1] + "\n");
+    EXPECT_EQ(Message(received.lines[1]), "File /p/100%.obj deleted");
+    // At each receiver call, the line is already in the file.
+    EXPECT_EQ(received.fileAtCall[0], "earlier run\n" + received.lines[0] + "\n");
+    EXPECT_EQ(received.fileAtCall[1], content);
+}
+
+TEST_F(CLogTest, LongMessageIsCutAt996Characters) {
+    const std::string path = tmp / "app.log";
+    log->SetFile(path);
+    const std::string message(2000, 'm');
+    log->Log("%s", message.c_str());
+    ASSERT_EQ(received.lines.size(), 1u);
+    EXPECT_EQ(received.lines[0].size(), 25u + 996u);
+    EXPECT_EQ(Message(received.lines[0]), std::string(996, 'm'));
+    const std::string content = readFile(path);
+    EXPECT_EQ(content.size(), 1022u);
+    EXPECT_EQ(content.back(), '\n');
+
+    received.lines.clear();
+    log->Log("%s", std::string(996, 'k').c_str()); // exactly fits
+    EXPECT_EQ(Message(received.lines[0]), std::string(996, 'k'));
+}
+
+TEST_F(CLogTest, SetFileCreatesTheFileAtOnce) {
+    const std::string path = tmp / "new.log";
+    EXPECT_EQ(log->SetFile(path), 0);
+    EXPECT_EQ(readFile(path), "");
+}
+
+TEST_F(CLogTest, MissingDirectoryFailsThenWorksOnceItExists) {
+    const std::string path = tmp / "later/app.log";
+    EXPECT_EQ(log->SetFile(path), -1);
+    EXPECT_EQ(log->FilePath(), path);
+    log->Log("lost to the file");
+    EXPECT_EQ(received.lines.size(), 1u);
+    EXPECT_FALSE(exists(path));
+
+    mkdirp(tmp / "later");
+    log->Log("kept");
+    ASSERT_EQ(received.lines.size(), 2u);
+    EXPECT_EQ(readFile(path), received.lines[1] + "\n");
+}
+
+TEST_F(CLogTest, EmptyPathStopsFileOutputButNotTheReceiver) {
+    const std::string path = tmp / "app.log";
+    log->SetFile(path);
+    log->Log("one");
+    EXPECT_EQ(log->SetFile(""), 0);
+    log->Log("two");
+    EXPECT_EQ(readFile(path), received.lines[0] + "\n");
+    EXPECT_EQ(received.lines.size(), 2u);
+}
+
+TEST_F(CLogTest, SameMillisecondKeepsCallOrder) {
+    const std::string path = tmp / "app.log";
+    log->SetFile(path);
+    for (int i = 0; i < 50; ++i) {
+        log->Log("line %d", i);
+    }
+    std::string expected;
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(Message(received.lines[i]), "line " + std::to_string(i));
+        expected += received.lines[i] + "\n";
+    }
+    EXPECT_EQ(readFile(path), expected);
+}
+
+TEST(CLogInstance, DestroyGivesAFreshInstanceAndNoFileOrReceiverMeansNoEffect) {
+    TempDir tmp;
+    CLog* first = CLog::Instance();
+    EXPECT_EQ(first, CLog::Instance());
+    first->SetFile(tmp / "x.log");
+    first->callback = [](void*, const char*) { FAIL() << "old receiver called"; };
+    CLog::Destroy();
+    CLog::Destroy(); // a second Destroy is harmless
+
+    CLog* fresh = CLog::Instance();
+    EXPECT_EQ(fresh->callback, nullptr);
+    EXPECT_EQ(fresh->callbackData, nullptr);
+    EXPECT_EQ(fresh->FilePath(), "");
+    fresh->Log("nowhere");
+    EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"x.log"});
+    EXPECT_EQ(readFile(tmp / "x.log"), "");
+    CLog::Destroy();
+}

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "FindFile.h"
+#include "TempTree.h"
+
+using namespace testtree;
+
+namespace {
+// Every entry an enumeration of `mask` delivers, with its Attr.
+std::map<std::string, int> enumerate(const std::string& mask) {
+    std::map<std::string, int> seen;
+    TSearchRec rec;
+    if (FindFirst(mask, faAnyFile, rec) == 0) {
+        do {
+            EXPECT_FALSE(seen.count(rec.Name)) << "delivered twice: " << rec.Name;
+            seen[rec.Name] = rec.Attr;
+        } while (FindNext(rec) == 0);
+        FindClose(rec);
+    }
+    return seen;
+}
+} // namespace
+
+TEST(FindFile, DeliversEveryEntryWithOnlyRealDirectoriesMarked) {
+    TempDir tmp;
+    TempDir outside;
+    touch(tmp / "a.obj");
+    touch(tmp / "noext");
+    touch(tmp / ".hidden");
+    mkdirp(tmp / "sub");
+    symlink(outside.path(), tmp / "linkdir");
+    symlink(tmp / "missing", tmp / "dangling");
+    touch(tmp / "bad\xff\xfe.obj");
+
+    const auto seen = enumerate(tmp / "*.*");
+    const std::map<std::string, int> expected = {
+        {".", faDirectory}, {"..", faDirectory},    {"a.obj", 0},  {"noext", 0},
+        {".hidden", 0},     {"sub", faDirectory},   {"linkdir", 0}, {"dangling", 0},
+        {"bad\xff\xfe.obj", 0},
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(FindFile, MissingDirectoryOrFileInPlaceOfItStartsNothing) {
+    TempDir tmp;
+    touch(tmp / "file");
+    TSearchRec rec;
+    EXPECT_NE(FindFirst(tmp / "missing/*.*", faAnyFile, rec), 0);
+    EXPECT_EQ(rec.dir, nullptr);
+    EXPECT_NE(FindFirst(tmp / "file/*.*", faAnyFile, rec), 0);
+    EXPECT_EQ(rec.dir, nullptr);
+    FindClose(rec); // harmless on a record with nothing open
+}
+
+TEST(FindFile, OtherFilePartsSelectByPattern) {
+    TempDir tmp;
+    touch(tmp / "a.obj");
+    touch(tmp / "b.txt");
+    const auto seen = enumerate(tmp / "*.obj");
+    EXPECT_EQ(seen, (std::map<std::string, int>{{"a.obj", 0}}));
+    EXPECT_TRUE(enumerate(tmp / "*.none").empty());
+}

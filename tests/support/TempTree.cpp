@@ -1,0 +1,123 @@
+#include "TempTree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testtree {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path) {
+    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+int removeEntry(const char* path, const struct stat*, int type, FTW*) {
+    if (type == FTW_DP || type == FTW_D) {
+        rmdir(path);
+    } else {
+        unlink(path);
+    }
+    return 0;
+}
+
+int makeWritable(const char* path, const struct stat* st, int type, FTW*) {
+    if (type == FTW_D || type == FTW_DNR || type == FTW_DP) {
+        chmod(path, (st->st_mode & 07777) | 0700);
+    }
+    return 0;
+}
+
+} // namespace
+
+TempDir::TempDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qc-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        fail("mkdtemp", pattern);
+    }
+    root = pattern;
+}
+
+TempDir::~TempDir() { removeTree(root); }
+
+void mkdirp(const std::string& path) {
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos == path.size() || path[pos] == '/') {
+            const std::string part = path.substr(0, pos);
+            if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+                fail("mkdir", part);
+            }
+        }
+    }
+}
+
+void touch(const std::string& path, const std::string& content) {
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        mkdirp(path.substr(0, slash));
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        fail("create", path);
+    }
+    out << content;
+}
+
+void symlink(const std::string& target, const std::string& linkPath) {
+    if (::symlink(target.c_str(), linkPath.c_str()) != 0) {
+        fail("symlink", linkPath);
+    }
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fail("open", path);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> listDir(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) {
+        fail("opendir", path);
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void removeTree(const std::string& path) {
+    if (!exists(path)) {
+        return;
+    }
+    nftw(path.c_str(), makeWritable, 16, FTW_PHYS);
+    nftw(path.c_str(), removeEntry, 16, FTW_PHYS | FTW_DEPTH);
+}
+
+} // namespace testtree

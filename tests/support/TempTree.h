@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Test helpers that build and read a real tree under a fresh temporary directory.
+namespace testtree {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it on destruction
+// (permissions are restored first, so read-only parts go too).
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The directory's path, without a trailing '/'.
+    const std::string& path() const { return root; }
+    // path() + "/" + rel.
+    std::string operator/(const std::string& rel) const { return root + "/" + rel; }
+
+private:
+    std::string root;
+};
+
+// Each creates what it names (parents included) and throws std::runtime_error on failure.
+void mkdirp(const std::string& path);
+void touch(const std::string& path, const std::string& content = "");
+void symlink(const std::string& target, const std::string& linkPath);
+
+// True when something (a link included, dangling or not) exists at `path`.
+bool exists(const std::string& path);
+// The whole content of a file; throws when it cannot be read.
+std::string readFile(const std::string& path);
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> listDir(const std::string& path);
+// Removes a tree (links are removed, never followed). Missing paths are fine.
+void removeTree(const std::string& path);
+
+} // namespace testtree

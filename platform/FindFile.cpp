@@ -37,6 +37,8 @@ int ReadMatching(TSearchRec& rec) {
 
 } // namespace
 
+TSearchRec::~TSearchRec() { FindClose(*this); }
+
 int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
     FindClose(rec);
     std::string dirPart = ExtractFilePath(mask);

@@ -16,7 +16,13 @@ inline constexpr int faAnyFile = 0x3F;
 
 // One directory enumeration in progress. Name and Attr describe the entry most recently
 // delivered; the rest belongs to the enumeration.
+// Closes what it still holds when destroyed, so a walk left by an exception leaks nothing.
 struct TSearchRec {
+    TSearchRec() = default;
+    TSearchRec(const TSearchRec&) = delete;
+    TSearchRec& operator=(const TSearchRec&) = delete;
+    ~TSearchRec();
+
     std::string Name;
     int Attr = 0;
 

@@ -7,10 +7,16 @@
 // Walks the tree that `mask` ("<dir>/*.*") names, depth-first and pre-order: each real directory
 // whose name equals a ticked entry of `dirs` goes to the trash, each other entry whose name
 // matches a ticked pattern of `files` is deleted, and every attempt is logged as one line through
-// CLog. A sub-directory is entered while mask length plus name length stays below
-// kMaxPath - 1. Symbolic links are never entered nor trashed; a matching link is deleted itself.
+// CLog: "Dir %s deleted", "Failed to delete %s with status %d" (the trash's non-zero code),
+// "File %s deleted" or "Failed to delete file %s", with the full path (directory part of the
+// mask and entry name) passed through EscapeControlBytes. Every ticked item that matches makes
+// its own attempt. A sub-directory is entered, whether or not it was sent to the trash, while
+// mask length plus name length stays below kMaxPath - 1. "." and ".." are skipped. Symbolic
+// links are never entered nor trashed; a matching link is deleted itself. A mask whose
+// directory cannot be enumerated logs nothing. Both lists are asked afresh at every entry.
 void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files);
 
 // Case-sensitive match of `name` against `pattern` with '*' (any run, empty included) and '?'
-// (exactly one byte). Both NUL-terminated.
+// (exactly one byte). Both NUL-terminated. A pattern that is exactly "*" matches every name; a
+// rest of two or more stars does not match an exhausted name.
 bool WildcardMatch(const char* name, const char* pattern);

@@ -1,0 +1,371 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "CLog.h"
+#include "CleanDirectory.h"
+#include "RuleList.h"
+#include "TempTree.h"
+
+using namespace testtree;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+// A rule list over a vector, answering the walk's questions as the main window's lists do.
+class VectorRuleList : public RuleList {
+public:
+    struct Item {
+        std::string text;
+        bool checked = true;
+    };
+    VectorRuleList(std::initializer_list<Item> items) : items(items) {}
+
+    int ItemCount() const override { return static_cast<int>(items.size()); }
+    bool Checked(int index) const override { return items.at(index).checked; }
+    std::string ItemText(int index) const override { return items.at(index).text; }
+
+private:
+    std::vector<Item> items;
+};
+
+const VectorRuleList kNoRules{};
+
+// The entries of a directory in the order readdir delivers them, without "." and "..".
+std::vector<std::string> readdirOrder(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        ADD_FAILURE() << "cannot open " << dir;
+        return names;
+    }
+    while (const dirent* entry = readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(d);
+    return names;
+}
+
+bool isRealDir(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Every path below `dir` (links not followed) with the content of each regular file, sorted.
+std::vector<std::string> snapshot(const std::string& dir, const std::string& rel = "") {
+    std::vector<std::string> all;
+    for (const std::string& name : listDir(dir)) {
+        const std::string path = dir + "/" + name;
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        if (S_ISDIR(st.st_mode)) {
+            all.push_back(rel + name + "/");
+            const auto below = snapshot(path, rel + name + "/");
+            all.insert(all.end(), below.begin(), below.end());
+        } else if (S_ISREG(st.st_mode)) {
+            all.push_back(rel + name + "=" + readFile(path));
+        } else {
+            all.push_back(rel + name + "@");
+        }
+    }
+    return all;
+}
+
+class CleanDirectoryTest : public testing::Test {
+protected:
+    // GLib reads these once per process, at its first call; each test is a process of its own.
+    // HOME lies on the same file system as the tree, so the trash in XDG_DATA_HOME is the one
+    // used.
+    void SetUp() override {
+        setenv("HOME", tmp.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
+        CLog::Instance()->callback = &Collect;
+        CLog::Instance()->callbackData = &lines;
+        mkdirp(proj);
+    }
+    void TearDown() override { CLog::Destroy(); }
+
+    // Keeps the message of each line: the line without its timestamp and the two blanks.
+    static void Collect(void* context, const char* line) {
+        auto* collected = static_cast<std::vector<std::string>*>(context);
+        const std::string text = line;
+        EXPECT_GE(text.size(), 25u);
+        EXPECT_EQ(text.substr(23, 2), "  ");
+        collected->push_back(text.size() >= 25 ? text.substr(25) : text);
+    }
+
+    void clean(const RuleList& dirs, const RuleList& files) {
+        CleanDirectory(proj + "/*.*", dirs, files);
+    }
+
+    TempDir tmp;
+    const std::string proj = tmp / "proj";
+    std::vector<std::string> lines;
+};
+
+// The lines a pre-order depth-first walk over `dir` gives when every "*.obj" file is deleted:
+// each directory's entries in enumeration order, a sub-directory's whole subtree in its place.
+void expectPreOrder(const std::string& dir, std::vector<std::string>& expected) {
+    for (const std::string& name : readdirOrder(dir)) {
+        const std::string path = dir + "/" + name;
+        if (isRealDir(path)) {
+            expectPreOrder(path, expected);
+        } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".obj") == 0) {
+            expected.push_back("File " + path + " deleted");
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(CleanDirectoryTest, WalksPreOrderDepthFirstInEnumerationOrder) {
+    for (const char* file :
+         {"a.obj", "b.txt", "s1/c.obj", "s1/s11/d.obj", "s1/s11/e.obj", "s1/f.obj", "s1/g.cpp",
+          "s2/h.obj", "i.obj", "s3/s31/j.obj", "s3/k.obj", "s4/s41/s411/l.obj", "m.obj"}) {
+        touch(proj + "/" + file, "x");
+    }
+    mkdirp(proj + "/empty");
+    std::vector<std::string> expected;
+    expectPreOrder(proj, expected);
+    ASSERT_EQ(expected.size(), 11u);
+
+    clean(kNoRules, VectorRuleList{{"*.obj"}});
+
+    EXPECT_EQ(lines, expected);
+    EXPECT_THAT(snapshot(proj),
+                ElementsAre("b.txt=x", "empty/", "s1/", "s1/g.cpp=x", "s1/s11/", "s2/", "s3/",
+                            "s3/s31/", "s4/", "s4/s41/", "s4/s41/s411/"));
+}
+
+TEST_F(CleanDirectoryTest, RecycledDirectoryGivesOneLineAndLandsInTheTrash) {
+    touch(proj + "/a/CVS/Entries", "entries");
+    touch(proj + "/a/CVS/x.obj", "x");
+    touch(proj + "/a/CVS/deep/y.obj", "y");
+    touch(proj + "/a/z.obj", "z");
+
+    clean(VectorRuleList{{"__history"}, {"CVS"}}, VectorRuleList{{"*.obj"}});
+
+    EXPECT_THAT(lines, UnorderedElementsAre("Dir " + proj + "/a/CVS deleted",
+                                            "File " + proj + "/a/z.obj deleted"));
+    EXPECT_FALSE(exists(proj + "/a/CVS"));
+    EXPECT_EQ(readFile(tmp / "data/Trash/files/CVS/Entries"), "entries");
+    EXPECT_EQ(readFile(tmp / "data/Trash/files/CVS/x.obj"), "x");
+    EXPECT_EQ(readFile(tmp / "data/Trash/files/CVS/deep/y.obj"), "y");
+    const std::string info = readFile(tmp / "data/Trash/info/CVS.trashinfo");
+    EXPECT_NE(info.find("[Trash Info]"), std::string::npos);
+    EXPECT_NE(info.find("Path="), std::string::npos);
+}
+
+TEST_F(CleanDirectoryTest, FailedRecycleIsReportedThenTheDirectoryIsWalked) {
+    // A trash below a regular file cannot be created, whoever runs the test.
+    touch(tmp / "blocker", "");
+    setenv("XDG_DATA_HOME", (tmp / "blocker/data").c_str(), 1);
+    touch(proj + "/CVS/x.obj", "x");
+    touch(proj + "/CVS/keep.txt", "k");
+    touch(proj + "/CVS/sub/y.obj", "y");
+
+    clean(VectorRuleList{{"CVS"}}, VectorRuleList{{"*.obj"}});
+
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string failed = "Failed to delete " + proj + "/CVS with status ";
+    ASSERT_EQ(lines[0].substr(0, failed.size()), failed);
+    const int status = std::atoi(lines[0].c_str() + failed.size());
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(lines[0], failed + std::to_string(status));
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 1, lines.end()),
+                UnorderedElementsAre("File " + proj + "/CVS/x.obj deleted",
+                                     "File " + proj + "/CVS/sub/y.obj deleted"));
+    EXPECT_THAT(snapshot(proj), ElementsAre("CVS/", "CVS/keep.txt=k", "CVS/sub/"));
+}
+
+TEST_F(CleanDirectoryTest, LetterCaseCountsAndEachRuleKeepsToItsKindOfEntry) {
+    touch(proj + "/CVS/in.obj");
+    touch(proj + "/cvs/c.obj");
+    touch(proj + "/a.obj");
+    touch(proj + "/b.OBJ");
+    touch(proj + "/d.obj/inside.txt"); // a directory named like a file pattern
+    touch(proj + "/sub/CVS");          // a file named like a directory rule
+    touch(proj + "/e.bak");
+
+    clean(VectorRuleList{{"CVS"}, {"__history", false}},
+          VectorRuleList{{"*.obj"}, {"*.bak", false}});
+
+    EXPECT_THAT(lines, UnorderedElementsAre("Dir " + proj + "/CVS deleted",
+                                            "File " + proj + "/cvs/c.obj deleted",
+                                            "File " + proj + "/a.obj deleted"));
+    EXPECT_THAT(snapshot(proj), ElementsAre("b.OBJ=", "cvs/", "d.obj/",
+                                            "d.obj/inside.txt=", "e.bak=", "sub/", "sub/CVS="));
+}
+
+TEST_F(CleanDirectoryTest, EveryTickedItemThatMatchesMakesItsOwnAttempt) {
+    touch(proj + "/a.obj");
+    clean(kNoRules, VectorRuleList{{"*.obj"}, {"a*"}});
+    EXPECT_THAT(lines, ElementsAre("File " + proj + "/a.obj deleted",
+                                   "Failed to delete file " + proj + "/a.obj"));
+}
+
+TEST_F(CleanDirectoryTest, NothingTickedLogsNothingAndChangesNothing) {
+    touch(proj + "/a.obj", "a");
+    touch(proj + "/CVS/b.obj", "b");
+    touch(proj + "/s/__history/c.log", "c");
+    const auto before = snapshot(proj);
+
+    clean(VectorRuleList{{"__history", false}, {"CVS", false}},
+          VectorRuleList{{"*.obj", false}, {"*.log", false}});
+    clean(kNoRules, kNoRules);
+
+    EXPECT_THAT(lines, IsEmpty());
+    EXPECT_EQ(snapshot(proj), before);
+}
+
+TEST_F(CleanDirectoryTest, MissingTopDirectoryOrAFileInItsPlaceLogsNothing) {
+    touch(tmp / "plain.obj");
+    CleanDirectory(tmp / "missing/*.*", VectorRuleList{{"CVS"}}, VectorRuleList{{"*"}});
+    CleanDirectory(tmp / "plain.obj/*.*", VectorRuleList{{"CVS"}}, VectorRuleList{{"*"}});
+    EXPECT_THAT(lines, IsEmpty());
+    EXPECT_TRUE(exists(tmp / "plain.obj"));
+}
+
+TEST_F(CleanDirectoryTest, DotEntriesAreNeitherMatchedNorEntered) {
+    touch(tmp / "beside.obj", "parent's"); // reached only through ".."
+    touch(proj + "/a.obj");
+    touch(proj + "/s/b.obj");
+
+    clean(VectorRuleList{{"."}, {".."}}, VectorRuleList{{"*"}});
+
+    EXPECT_THAT(lines, UnorderedElementsAre("File " + proj + "/a.obj deleted",
+                                            "File " + proj + "/s/b.obj deleted"));
+    EXPECT_EQ(readFile(tmp / "beside.obj"), "parent's");
+    EXPECT_TRUE(isRealDir(proj + "/s"));
+}
+
+TEST_F(CleanDirectoryTest, ReadOnlyFileIsReportedAndKept) {
+    touch(proj + "/ro.obj", "ro");
+    touch(proj + "/rw.obj", "rw");
+    ASSERT_EQ(chmod((proj + "/ro.obj").c_str(), 0444), 0);
+
+    clean(kNoRules, VectorRuleList{{"*.obj"}});
+
+    EXPECT_THAT(lines, UnorderedElementsAre("Failed to delete file " + proj + "/ro.obj",
+                                            "File " + proj + "/rw.obj deleted"));
+    EXPECT_EQ(readFile(proj + "/ro.obj"), "ro");
+    EXPECT_FALSE(exists(proj + "/rw.obj"));
+}
+
+// The sub-directory whose name brings mask and name together to 258 bytes is visited, the one
+// that brings them to 259 is not; below the visited one the mask is 259 long, so nothing deeper
+// is entered either.
+void expectLengthBound(const std::string& top, std::vector<std::string>& lines) {
+    const std::string mask = top + "/*.*";
+    ASSERT_LT(mask.size(), 200u);
+    const std::string visited = "v" + std::string(258 - mask.size() - 1, 'x');
+    const std::string refused = "r" + std::string(259 - mask.size() - 1, 'x');
+    ASSERT_EQ(mask.size() + visited.size(), 258u);
+    ASSERT_EQ(mask.size() + refused.size(), 259u);
+    touch(top + "/" + visited + "/x.obj");
+    touch(top + "/" + visited + "/d/y.obj");
+    touch(top + "/" + refused + "/x.obj");
+
+    CleanDirectory(mask, kNoRules, VectorRuleList{{"*.obj"}});
+
+    EXPECT_THAT(lines, ElementsAre("File " + top + "/" + visited + "/x.obj deleted"));
+    EXPECT_TRUE(exists(top + "/" + visited + "/d/y.obj"));
+    EXPECT_TRUE(exists(top + "/" + refused + "/x.obj"));
+}
+
+TEST_F(CleanDirectoryTest, LengthBoundWithAnElevenByteTopMask) {
+    ASSERT_EQ(chdir(tmp.path().c_str()), 0);
+    mkdirp(tmp / "abcdefg"); // "abcdefg/*.*": 11 bytes; the names are 247 and 248 bytes long
+    expectLengthBound("abcdefg", lines);
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST_F(CleanDirectoryTest, LengthBoundWithALongAbsoluteTopMask) {
+    const std::string head = tmp / "nested/";
+    ASSERT_LT(head.size(), 90u);
+    const std::string top = head + std::string(100 - 4 - head.size(), 'p');
+    mkdirp(top);
+    expectLengthBound(top, lines);
+}
+
+TEST_F(CleanDirectoryTest, NameWithPercentIsReportedAsItIs) {
+    touch(proj + "/100%s%d%n.obj");
+    touch(proj + "/50%/CVS/a");
+    clean(VectorRuleList{{"CVS"}}, VectorRuleList{{"*.obj"}});
+    EXPECT_THAT(lines, UnorderedElementsAre("File " + proj + "/100%s%d%n.obj deleted",
+                                            "Dir " + proj + "/50%/CVS deleted"));
+    EXPECT_FALSE(exists(proj + "/100%s%d%n.obj"));
+}
+
+TEST_F(CleanDirectoryTest, ControlBytesInAPathCannotBreakTheReportIntoLines) {
+    const std::string forged = "a\n2026-01-01 00:00:00.000  File /etc/passwd deleted\n.obj";
+    touch(proj + "/" + forged);
+    touch(proj + "/tab\tdir/back\\slash.obj");
+    touch(proj + "/cr\rdir/CVS/x");
+    CLog::Instance()->SetFile(tmp / "clean.log");
+
+    clean(VectorRuleList{{"CVS"}}, VectorRuleList{{"*.obj"}});
+
+    EXPECT_THAT(lines, UnorderedElementsAre(
+                           "File " + proj +
+                               "/a\\x0a2026-01-01 00:00:00.000  File /etc/passwd deleted\\x0a.obj "
+                               "deleted",
+                           "File " + proj + "/tab\\x09dir/back\\\\slash.obj deleted",
+                           "Dir " + proj + "/cr\\x0ddir/CVS deleted"));
+    const std::string file = readFile(tmp / "clean.log");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 3);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\r'), 0);
+    EXPECT_FALSE(exists(proj + "/" + forged));
+    EXPECT_FALSE(exists(proj + "/tab\tdir/back\\slash.obj"));
+    EXPECT_TRUE(exists(tmp / "data/Trash/files/CVS/x"));
+}
+
+TEST_F(CleanDirectoryTest, NameThatIsNotUtf8IsDeletedAndReportedWithItsBytes) {
+    const std::string name = "caf\xe9-\xff\xfe.obj";
+    touch(proj + "/" + name);
+    touch(proj + "/\xc3(/CVS/x");
+    clean(VectorRuleList{{"CVS"}}, VectorRuleList{{"*.obj"}});
+    EXPECT_THAT(lines, UnorderedElementsAre("File " + proj + "/" + name + " deleted",
+                                            "Dir " + proj + "/\xc3(/CVS deleted"));
+    EXPECT_FALSE(exists(proj + "/" + name));
+    EXPECT_TRUE(exists(tmp / "data/Trash/files/CVS/x"));
+}
+
+TEST_F(CleanDirectoryTest, LinksAreNeverFollowedNorTrashedAndAMatchingLinkGoesAlone) {
+    const std::string outside = tmp / "outside";
+    touch(outside + "/a.obj", "a");
+    touch(outside + "/sub/b.obj", "b");
+    touch(outside + "/CVS/c.obj", "c");
+    touch(outside + "/__history/d.obj", "d");
+    touch(outside + "/target.obj", "t");
+    const auto before = snapshot(outside);
+
+    touch(proj + "/own.obj");
+    symlink(outside, proj + "/linked");
+    symlink(outside + "/CVS", proj + "/CVS");
+    symlink(outside + "/__history", proj + "/__history");
+    symlink(outside + "/target.obj", proj + "/file.obj");
+    symlink(outside, proj + "/dir.obj");
+
+    clean(VectorRuleList{{"__history"}, {"CVS"}}, VectorRuleList{{"*.obj"}});
+
+    EXPECT_THAT(lines, UnorderedElementsAre("File " + proj + "/own.obj deleted",
+                                            "File " + proj + "/file.obj deleted",
+                                            "File " + proj + "/dir.obj deleted"));
+    EXPECT_EQ(snapshot(outside), before);
+    EXPECT_THAT(snapshot(proj), ElementsAre("CVS@", "__history@", "linked@"));
+    EXPECT_FALSE(exists(tmp / "data/Trash/files"));
+}

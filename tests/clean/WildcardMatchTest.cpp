@@ -1,0 +1,72 @@
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "CleanDirectory.h"
+
+namespace {
+
+struct MatchCase {
+    const char* name;
+    const char* pattern;
+    bool matches;
+};
+
+// Also names the test cases, so bytes beyond ASCII are shown as hex.
+void PrintBytes(const char* text, std::ostream* os) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *os << '"';
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        if (*p >= 0x80) {
+            *os << "\\x" << kHex[*p >> 4] << kHex[*p & 0x0F];
+        } else {
+            *os << static_cast<char>(*p);
+        }
+    }
+    *os << '"';
+}
+
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    PrintBytes(c.name, os);
+    *os << " against ";
+    PrintBytes(c.pattern, os);
+}
+
+class WildcardMatchCases : public testing::TestWithParam<MatchCase> {};
+
+} // namespace
+
+TEST_P(WildcardMatchCases, Match) {
+    const MatchCase& c = GetParam();
+    EXPECT_EQ(WildcardMatch(c.name, c.pattern), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WildcardMatchCases,
+    testing::Values(
+        // The fixed list's shape: a star, a dot and a literal extension.
+        MatchCase{"main.obj", "*.obj", true}, MatchCase{".obj", "*.obj", true},
+        MatchCase{"a.obj.obj", "*.obj", true}, MatchCase{"a.b.obj", "*.obj", true},
+        MatchCase{"main.OBJ", "*.obj", false}, MatchCase{"main.obj.bak", "*.obj", false},
+        MatchCase{"main.objx", "*.obj", false}, MatchCase{"obj", "*.obj", false},
+        MatchCase{"mainobj", "*.obj", false}, MatchCase{"", "*.obj", false},
+        MatchCase{"x.local", "*.local", true}, MatchCase{"x.loca", "*.local", false},
+        // A lone star takes everything, the empty name included.
+        MatchCase{"", "*", true}, MatchCase{"anything.at.all", "*", true},
+        // Unlike the enumeration's "*.*", the matcher's dot is literal.
+        MatchCase{"noext", "*.*", false}, MatchCase{"a.b", "*.*", true},
+        // '?' needs exactly one byte.
+        MatchCase{"abc", "a?c", true}, MatchCase{"ac", "a?c", false},
+        MatchCase{"abbc", "a?c", false}, MatchCase{"a\377c", "a?c", true},
+        // A trailing star matches an empty rest.
+        MatchCase{"ab", "ab*", true}, MatchCase{"abcdef", "ab*", true},
+        MatchCase{"a", "ab*", false},
+        // Stars inside the pattern backtrack.
+        MatchCase{"abxcdxcd", "ab*cd", true}, MatchCase{"abxcdx", "ab*cd", false},
+        MatchCase{"axbyc", "a*b*c", true},
+        // Literal bytes compare exactly, without any special meaning for brackets.
+        MatchCase{"100%.obj", "100%.obj", true}, MatchCase{"[a].obj", "[a].obj", true},
+        MatchCase{"a.obj", "[a].obj", false}, MatchCase{"", "", true}, MatchCase{"a", "", false},
+        MatchCase{"", "?", false},
+        // Two stars left for an exhausted name do not match.
+        MatchCase{"ab", "ab**", false}));

@@ -1,0 +1,83 @@
+#include "FormLog.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QTimer>
+
+#include "LogLinesModel.h"
+#include "ScopedLock.h"
+#include "ui_FormLog.h"
+
+TfrmLog* frmLog = nullptr;
+
+namespace {
+constexpr int kDefaultLinesLimit = 1024;
+constexpr int kUpdateIntervalMs = 250;
+} // namespace
+
+TfrmLog::TfrmLog(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), ui(std::make_unique<Ui::TfrmLog>()) {
+    ui->setupUi(this);
+    // Only the main window's closing ends the program, even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    model = std::make_unique<LogLinesModel>(linesMutex, lines);
+    ui->ListView->setModel(model.get());
+    // The list sits on the window's own colour, as a panel would.
+    QPalette palette = ui->ListView->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    ui->ListView->setPalette(palette);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect placed(QPoint(), size());
+        placed.moveCenter(screen->geometry().center());
+        move(placed.topLeft());
+    }
+
+    tmrUpdate = new QTimer(this);
+    tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+    tmrUpdate->setInterval(kUpdateIntervalMs);
+    connect(tmrUpdate, &QTimer::timeout, this, &TfrmLog::tmrUpdateTimer);
+    connect(ui->btnClear, &QPushButton::clicked, this, &TfrmLog::btnClearClick);
+    tmrUpdate->start();
+}
+
+TfrmLog::~TfrmLog() = default;
+
+void TfrmLog::OnLog(void* context, const char* line) {
+    auto* form = static_cast<TfrmLog*>(context);
+    ScopedLock<Mutex> lock(form->linesMutex);
+    form->lines.emplace_back(line);
+    if (form->lines.size() > static_cast<unsigned>(form->linesLimit)) {
+        form->lines.pop_front();
+    }
+    form->linesDirty = true;
+}
+
+void TfrmLog::SetLogLinesLimit(int n) {
+    linesLimit = n < 0 ? kDefaultLinesLimit : n;
+}
+
+void TfrmLog::tmrUpdateTimer() {
+    if (!isVisible() || !linesDirty) {
+        return;
+    }
+    ScopedLock<Mutex> lock(linesMutex);
+    model->SetRowCount(static_cast<int>(lines.size()));
+    // Lines may have left the front while the count stayed: every row can have changed.
+    ui->ListView->viewport()->update();
+    linesDirty = false;
+}
+
+void TfrmLog::btnClearClick() {
+    ScopedLock<Mutex> lock(linesMutex);
+    std::deque<std::string>().swap(lines);
+    model->SetRowCount(static_cast<int>(lines.size()));
+    ui->ListView->viewport()->update();
+}
+
+std::size_t TfrmLog::LineCount() const {
+    ScopedLock<Mutex> lock(linesMutex);
+    return lines.size();
+}

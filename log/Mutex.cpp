@@ -1,0 +1,9 @@
+#include "Mutex.h"
+
+void Mutex::Lock() {
+    mutex.lock();
+}
+
+void Mutex::Unlock() {
+    mutex.unlock();
+}

@@ -1,0 +1,280 @@
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CLog.h"
+#include "FormLog.h"
+
+namespace {
+
+// A log window installed as the log's receiver, the way the main window installs it.
+class FormLogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CLog::Destroy();
+        form = std::make_unique<TfrmLog>();
+        CLog::Instance()->callback = TfrmLog::OnLog;
+        CLog::Instance()->callbackData = form.get();
+        view = form->findChild<QListView*>("ListView");
+        clear = form->findChild<QPushButton*>("btnClear");
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(clear, nullptr);
+    }
+    void TearDown() override { CLog::Destroy(); }
+
+    // Logs "line first" .. "line last" through the log facility.
+    static void LogLines(int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            CLog::Instance()->Log("line %d", i);
+        }
+    }
+
+    void Show() {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    int Rows() const { return view->model()->rowCount(); }
+
+    // The message of a row as the list shows it, without the time stamp.
+    std::string Row(int row) const {
+        const QString text = view->model()->data(view->model()->index(row, 0)).toString();
+        return text.size() > 25 ? text.mid(25).toStdString()
+                                : "(short: " + text.toStdString() + ")";
+    }
+
+    static std::string Line(int i) { return "line " + std::to_string(i); }
+
+    std::unique_ptr<TfrmLog> form;
+    QListView* view = nullptr;
+    QPushButton* clear = nullptr;
+};
+
+} // namespace
+
+TEST_F(FormLogTest, IsAHiddenStayOnTopWindowLaidOutAsDesigned) {
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->LogLinesLimit(), 1024);
+    EXPECT_EQ(form->LineCount(), 0u);
+    EXPECT_FALSE(form->LinesDirty());
+
+    Show();
+    EXPECT_TRUE(form->isWindow());
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(form->windowTitle(), "Log");
+    EXPECT_EQ(form->size(), QSize(742, 323));
+    EXPECT_EQ(form->minimumWidth(), 600);
+    // Centred as placed before the frame was known: off by at most half the frame.
+    const QPoint offCentre =
+        form->frameGeometry().center() - QGuiApplication::primaryScreen()->geometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 20) << offCentre.x() << "," << offCentre.y();
+
+    EXPECT_EQ(view->font().family(), "Courier New");
+    EXPECT_TRUE(view->uniformItemSizes());
+    EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(view->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(view->palette().color(QPalette::Base), form->palette().color(QPalette::Window));
+    EXPECT_EQ(view->geometry().bottom() + 1, form->height() - 36);
+    EXPECT_EQ(clear->text(), "Clear");
+    EXPECT_EQ(clear->geometry(), QRect(8, 8, 75, 25));
+    EXPECT_EQ(clear->mapTo(form.get(), QPoint()), QPoint(8, form->height() - 36 + 8));
+
+    // Resizing keeps the list filling the room above the bottom panel.
+    form->resize(400, 500);
+    EXPECT_EQ(form->width(), 600);
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 600, 500 - 36));
+}
+
+struct LimitCase {
+    int limit;
+    int logged;
+    int kept; // the last `kept` lines logged
+};
+
+class FormLogLimitTest : public FormLogTest, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FormLogLimitTest, KeepsTheNewestLinesOldestFirst) {
+    const LimitCase c = GetParam();
+    form->SetLogLinesLimit(c.limit);
+    Show();
+    LogLines(1, c.logged);
+    ASSERT_EQ(form->LineCount(), static_cast<size_t>(c.kept));
+    form->tmrUpdateTimer();
+
+    ASSERT_EQ(Rows(), c.kept);
+    if (c.kept > 0) {
+        const int first = c.logged - c.kept + 1;
+        EXPECT_EQ(Row(0), Line(first));
+        EXPECT_EQ(Row(1), Line(first + 1));
+        EXPECT_EQ(Row(c.kept - 1), Line(c.logged));
+    }
+    EXPECT_FALSE(view->model()->data(view->model()->index(c.kept, 0)).isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FormLogLimitTest,
+                         testing::Values(LimitCase{2, 3, 2},        // N + 1 lines with limit N
+                                         LimitCase{100, 101, 100},  //
+                                         LimitCase{100, 50, 50},    // below the limit
+                                         LimitCase{0, 5, 0},        // keeps nothing
+                                         LimitCase{-1, 1025, 1024}, // negative acts as 1024
+                                         LimitCase{-500, 1030, 1024}));
+
+TEST_F(FormLogTest, ListShowsTheRowsOfTheBufferFromTheTopWithoutScrollingOnItsOwn) {
+    form->SetLogLinesLimit(100);
+    Show();
+    CLog::Instance()->Log("File %s deleted", "/home/u/proj/Fläche.obj");
+    LogLines(2, 200);
+    form->tmrUpdateTimer();
+    QApplication::processEvents();
+
+    // Drawn rows come from the buffer: the top row is the oldest line held.
+    const QModelIndex top = view->indexAt(QPoint(4, 2));
+    ASSERT_TRUE(top.isValid());
+    EXPECT_EQ(top.row(), 0);
+    EXPECT_EQ(top.data().toString().mid(25).toStdString(), Line(101));
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    const QModelIndex last = view->model()->index(99, 0);
+    EXPECT_GT(view->visualRect(last).top(), view->viewport()->height());
+
+    // A full buffer: the next line moves every row up by one; the count stays.
+    LogLines(201, 201);
+    form->tmrUpdateTimer();
+    QApplication::processEvents();
+    EXPECT_EQ(Rows(), 100);
+    EXPECT_EQ(view->indexAt(QPoint(4, 2)).data().toString().mid(25).toStdString(), Line(102));
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(FormLogTest, TextIsDecodedFromTheLocalEncoding) {
+    Show();
+    CLog::Instance()->Log("File %s deleted", "/home/u/proj/Fläche.obj");
+    form->tmrUpdateTimer();
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(view->model()->data(view->model()->index(0, 0)).toString().mid(25),
+              QString::fromLocal8Bit("File /home/u/proj/Fläche.obj deleted"));
+}
+
+TEST_F(FormLogTest, CountChangesOnlyAtATickOfAVisibleWindow) {
+    LogLines(1, 5);
+    form->tmrUpdateTimer(); // hidden: nothing happens
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(form->LinesDirty());
+
+    Show();
+    EXPECT_EQ(Rows(), 0);
+    form->tmrUpdateTimer();
+    EXPECT_EQ(Rows(), 5);
+    EXPECT_FALSE(form->LinesDirty());
+
+    LogLines(6, 8);
+    EXPECT_EQ(Rows(), 5);
+    form->tmrUpdateTimer();
+    EXPECT_EQ(Rows(), 8);
+    EXPECT_EQ(Row(7), Line(8));
+}
+
+TEST_F(FormLogTest, TimerBringsLinesLoggedWhileHiddenIntoTheListSoonAfterShowing) {
+    const auto* timer = form->findChild<QTimer*>("tmrUpdate");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 250);
+
+    LogLines(1, 30);
+    QTest::qWait(300); // ticks of the hidden window change nothing
+    EXPECT_EQ(Rows(), 0);
+
+    Show();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (Rows() != 30 && elapsed.elapsed() < 5000) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(Rows(), 30);
+    EXPECT_LT(elapsed.elapsed(), 1000); // one tick is 250 ms; the rest is slack for loaded hosts
+    EXPECT_EQ(Row(29), Line(30));
+}
+
+TEST_F(FormLogTest, LoweredLimitKeepsTheBufferUntilClear) {
+    form->SetLogLinesLimit(1000);
+    Show();
+    LogLines(1, 1000);
+    form->SetLogLinesLimit(100);
+    EXPECT_EQ(form->LineCount(), 1000u);
+
+    LogLines(1001, 1010); // each line replaces the oldest
+    form->tmrUpdateTimer();
+    ASSERT_EQ(Rows(), 1000);
+    EXPECT_EQ(Row(0), Line(11));
+    EXPECT_EQ(Row(999), Line(1010));
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    LogLines(2001, 2150);
+    form->tmrUpdateTimer();
+    ASSERT_EQ(Rows(), 100);
+    EXPECT_EQ(Row(0), Line(2051));
+    EXPECT_EQ(Row(99), Line(2150));
+}
+
+TEST_F(FormLogTest, RaisedLimitLetsTheBufferGrow) {
+    form->SetLogLinesLimit(10);
+    Show();
+    LogLines(1, 20);
+    EXPECT_EQ(form->LineCount(), 10u);
+
+    form->SetLogLinesLimit(30);
+    LogLines(21, 60);
+    form->tmrUpdateTimer();
+    ASSERT_EQ(Rows(), 30);
+    EXPECT_EQ(Row(0), Line(31));
+    EXPECT_EQ(Row(29), Line(60));
+}
+
+TEST_F(FormLogTest, ClearEmptiesTheListAtOnceAndNewLinesStartANewList) {
+    Show();
+    LogLines(1, 10);
+    form->tmrUpdateTimer();
+    LogLines(11, 12); // not yet in the list
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(form->LineCount(), 0u);
+    EXPECT_TRUE(form->LinesDirty()); // Clear leaves the flag alone
+    QApplication::processEvents();   // the repaint asks for no row
+
+    LogLines(13, 15);
+    form->tmrUpdateTimer();
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(Row(0), Line(13));
+    EXPECT_EQ(Row(2), Line(15));
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_FALSE(form->LinesDirty()); // cleared after the tick, still clear
+    form->tmrUpdateTimer();
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(FormLogTest, ClosingAndShowingAgainLosesNoLines) {
+    Show();
+    LogLines(1, 5);
+    form->tmrUpdateTimer();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+
+    LogLines(6, 9);
+    Show();
+    form->tmrUpdateTimer();
+    ASSERT_EQ(Rows(), 9);
+    EXPECT_EQ(Row(0), Line(1));
+    EXPECT_EQ(Row(8), Line(9));
+}

@@ -1,0 +1,74 @@
+#include "AppPaths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "FileUtils.h"
+
+namespace {
+
+bool DirectoryWritable(const std::string& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    return (st.st_mode & 0222) != 0 && access(dir.c_str(), W_OK) == 0;
+}
+
+std::string XdgDir(const char* variable, const char* fallbackUnderHome) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') {
+        return value;
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + fallbackUnderHome;
+}
+
+void MakeDirectories(const std::string& path) {
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos == path.size() || path[pos] == '/') {
+            const std::string part = path.substr(0, pos);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+                return; // the store or the log open that follows reports nothing either
+            }
+        }
+    }
+}
+
+// The one place that chooses between beside the executable and the XDG folder.
+std::string DerivedFilePath(const std::string& exeName, const std::string& ext,
+                            const char* xdgVariable, const char* xdgFallback) {
+    const std::string besideExe = ChangeFileExt(exeName, ext);
+    std::string dir = ExtractFilePath(exeName);
+    if (dir.empty()) {
+        dir = ".";
+    }
+    if (DirectoryWritable(dir)) {
+        return besideExe;
+    }
+    const std::string folder = XdgDir(xdgVariable, xdgFallback) + "/quarnel-clean";
+    MakeDirectories(folder);
+    return folder + "/" + besideExe.substr(ExtractFilePath(besideExe).size());
+}
+
+} // namespace
+
+std::string IniFilePath(const std::string& exeName) {
+    return DerivedFilePath(exeName, ".ini", "XDG_CONFIG_HOME", "/.config");
+}
+
+std::string LogFilePath(const std::string& exeName) {
+    return DerivedFilePath(exeName, ".log", "XDG_STATE_HOME", "/.local/state");
+}
+
+std::string ExeName() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return length > 0 && static_cast<size_t>(length) < sizeof buffer
+               ? std::string(buffer, static_cast<size_t>(length))
+               : std::string();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// Where the program keeps its INI and log files. Beside the executable, named like it with the
+// extension replaced, whenever the executable's directory can be written (the portable use).
+// Otherwise (an installed program in a system directory) the same file names under
+// $XDG_CONFIG_HOME/quarnel-clean/ for the INI file and $XDG_STATE_HOME/quarnel-clean/ for the log
+// file, with the XDG defaults ~/.config and ~/.local/state when those are unset or not absolute;
+// that folder is created when missing. A directory counts as not writable when access() says so
+// or when it grants write permission to nobody, so that the rule holds for root too.
+// Both paths are derived anew on every call from `exeName`, the executable's full path.
+std::string IniFilePath(const std::string& exeName);
+std::string LogFilePath(const std::string& exeName);
+
+// The full path of the running executable (symbolic links resolved), or "" when unknown.
+std::string ExeName();

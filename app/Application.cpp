@@ -1,0 +1,87 @@
+#include "Application.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <csignal>
+
+#include "Screen.h"
+
+namespace {
+// Written by the signal handler, read by the event loop: the only async-signal-safe way in.
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+}
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    SetScreenSizeSource([] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr) {
+            return ScreenSize{};
+        }
+        const QSize size = screen->geometry().size();
+        return ScreenSize{size.width(), size.height()};
+    });
+}
+
+Application::~Application() {
+    SetScreenSizeSource({});
+}
+
+void Application::ShowException(const std::exception* e) {
+    const QString message = e != nullptr ? QString::fromLocal8Bit(e->what()) : QString();
+    QMessageBox::critical(nullptr, Title, message);
+}
+
+void Application::ShowCurrentException() {
+    auto* app = qobject_cast<Application*>(QCoreApplication::instance());
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        app != nullptr
+            ? app->ShowException(&e)
+            : void(QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        app != nullptr ? app->ShowException(nullptr)
+                       : void(QMessageBox::critical(nullptr, QString(), QString()));
+    }
+}
+
+void Application::CloseOnTerminationSignals(QWidget* window) {
+    if (signalNotifier != nullptr || socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        return;
+    }
+    signalNotifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    QPointer<QWidget> target(window);
+    connect(signalNotifier, &QSocketNotifier::activated, this, [target] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = read(signalPipe[0], &byte, 1);
+        if (target) {
+            target->close();
+        }
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowCurrentException();
+    }
+    return false;
+}

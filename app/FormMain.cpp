@@ -1,0 +1,231 @@
+#include "FormMain.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "AppPaths.h"
+#include "Application.h"
+#include "CLog.h"
+#include "CheckListRules.h"
+#include "CleanDirectory.h"
+#include "FileUtils.h"
+#include "FormAbout.h"
+#include "FormLog.h"
+#include "FormSettings.h"
+#include "ui_FormMain.h"
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+constexpr int kStatusBarHeight = 19;
+constexpr int kMaskBits = 32;
+
+QString ToQString(const std::string& bytes) {
+    return QFile::decodeName(bytes.c_str());
+}
+std::string ToBytes(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+void ApplyMask(QListWidget& list, uint32_t mask) {
+    for (int i = 0; i < list.count() && i < kMaskBits; ++i) {
+        if ((mask >> i) & 1u) {
+            list.item(i)->setCheckState(Qt::Checked);
+        }
+    }
+}
+
+uint32_t BuildMask(const QListWidget& list) {
+    uint32_t mask = 0;
+    for (int i = 0; i < list.count() && i < kMaskBits; ++i) {
+        if (list.item(i)->checkState() == Qt::Checked) {
+            mask |= 1u << i;
+        }
+    }
+    return mask;
+}
+} // namespace
+
+TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), exeName(std::move(exeName)) {
+    ui->setupUi(this);
+    // The client area below the menu bar is the designed 407 x 313, status bar included.
+    ui->centralWidget->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
+    ui->StatusBar->setFixedHeight(kStatusBarHeight);
+    designedSize = QSize(kClientWidth, ui->MainMenu->sizeHint().height() + kClientHeight);
+    KeepDesignedSizeUnlessMaximized();
+
+    connect(ui->btnBrowseDir, &QPushButton::clicked, this, &TfrmMain::btnBrowseDirClick);
+    connect(ui->btnClean, &QPushButton::clicked, this, &TfrmMain::btnCleanClick);
+    connect(ui->actShowLog, &QAction::triggered, this, &TfrmMain::actShowLogExecute);
+    connect(ui->actShowSettings, &QAction::triggered, this, &TfrmMain::actShowSettingsExecute);
+    connect(ui->actShowAbout, &QAction::triggered, this, &TfrmMain::actShowAboutExecute);
+    connect(ui->edProjectDir, &QLineEdit::textChanged, this, &TfrmMain::UpdateCleanButton);
+
+    try {
+        FormCreate();
+    } catch (...) {
+        Application::ShowCurrentException();
+    }
+    UpdateCleanButton();
+}
+
+TfrmMain::~TfrmMain() {
+    try {
+        FormDestroy();
+    } catch (...) {
+        Application::ShowCurrentException();
+    }
+}
+
+void TfrmMain::FormCreate() {
+    appSettings.Read(IniFilePath(exeName));
+    // The window has a fixed border, so the stored size is never applied; the stored position
+    // is, maximized or not, so that a restore returns there.
+    move(appSettings.AppPositionX, appSettings.AppPositionY);
+    ApplyAlwaysOnTop(appSettings.AlwaysOnTop);
+    if (appSettings.Maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    CLog::Instance()->SetFile(appSettings.LogToFile ? LogFilePath(exeName) : std::string());
+    ApplyMask(*ui->chboxDirectories, appSettings.DirsToDelete);
+    ApplyMask(*ui->chboxFiles, appSettings.FilesToDelete);
+    ui->edProjectDir->setText(ToQString(appSettings.ProjectDir));
+}
+
+void TfrmMain::FormShow() {
+    if (!firstShowDone) {
+        firstShowDone = true;
+        if (frmLog != nullptr) {
+            frmLog->SetLogLinesLimit(static_cast<int>(appSettings.MaxUiLogLines));
+            CLog* log = CLog::Instance();
+            log->callback = &TfrmLog::OnLog;
+            log->callbackData = frmLog;
+        }
+    }
+    CLog::Instance()->Log("Application started");
+}
+
+void TfrmMain::FormCloseQuery(bool& canClose) {
+    const std::string iniPath = IniFilePath(exeName);
+    appSettings.Maximized = isMaximized();
+    if (!appSettings.Maximized) {
+        const QRect frame = frameGeometry();
+        appSettings.AppWidth = frame.width();
+        appSettings.AppHeight = frame.height();
+        appSettings.AppPositionY = frame.y();
+        appSettings.AppPositionX = frame.x();
+    }
+    appSettings.ProjectDir = ToBytes(ui->edProjectDir->text());
+    appSettings.DirsToDelete = BuildMask(*ui->chboxDirectories);
+    appSettings.FilesToDelete = BuildMask(*ui->chboxFiles);
+    appSettings.Write(iniPath);
+    canClose = true;
+}
+
+void TfrmMain::FormDestroy() {
+    CLog::Destroy();
+}
+
+void TfrmMain::btnBrowseDirClick() {
+    const QString text = ui->edProjectDir->text();
+    const QString start = DirectoryExists(ToBytes(text)) ? text : QString();
+    // Read-only: the chooser offers no button to create a folder.
+    const QString chosen =
+        QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Project dir:"), start,
+                                          QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+    if (!chosen.isEmpty()) {
+        ui->edProjectDir->setText(chosen);
+    }
+}
+
+void TfrmMain::btnCleanClick() {
+    const QString text = ui->edProjectDir->text();
+    // An empty field would make the mask "/*.*", the whole file system: never walked.
+    if (text.isEmpty()) {
+        return;
+    }
+    CleanDirectory(ToBytes(text) + "/*.*");
+}
+
+void TfrmMain::CleanDirectory(std::string mask) {
+    ::CleanDirectory(std::move(mask), CheckListRules(*ui->chboxDirectories),
+                     CheckListRules(*ui->chboxFiles));
+}
+
+void TfrmMain::actShowLogExecute() {
+    if (!frmLog->isVisible()) {
+        frmLog->show();
+    }
+    frmLog->raise();
+    frmLog->activateWindow();
+}
+
+void TfrmMain::actShowSettingsExecute() {
+    frmSettings->settings = &appSettings;
+    frmSettings->exec();
+    ApplyAlwaysOnTop(appSettings.AlwaysOnTop);
+    CLog::Instance()->SetFile(appSettings.LogToFile ? LogFilePath(exeName) : std::string());
+    frmLog->SetLogLinesLimit(static_cast<int>(appSettings.MaxUiLogLines));
+}
+
+void TfrmMain::actShowAboutExecute() {
+    frmAbout->exec();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // A restore from the task bar, or the re-show after a style change, is no new show.
+    if (!event->spontaneous() && !changingStyle) {
+        FormShow();
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        KeepDesignedSizeUnlessMaximized();
+    }
+}
+
+void TfrmMain::ApplyAlwaysOnTop(bool onTop) {
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) {
+        return;
+    }
+    // Changing a window flag hides a visible window; show it again as it was.
+    const bool wasVisible = isVisible();
+    changingStyle = true;
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (wasVisible) {
+        show();
+    }
+    changingStyle = false;
+}
+
+void TfrmMain::KeepDesignedSizeUnlessMaximized() {
+    // Not resizable by dragging; a maximized window takes the space it is given.
+    if (windowState().testFlag(Qt::WindowMaximized)) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(designedSize);
+    }
+}
+
+void TfrmMain::UpdateCleanButton() {
+    ui->btnClean->setEnabled(!ui->edProjectDir->text().isEmpty());
+}

@@ -1,0 +1,53 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "AppPaths.h"
+#include "TempTree.h"
+
+using namespace testtree;
+
+TEST(AppPaths, BesideTheExecutableWhenItsDirectoryIsWritable) {
+    TempDir tmp;
+    mkdirp(tmp / "bin");
+    mkdirp(tmp / "my.tools");
+    const std::pair<std::string, std::string> cases[] = {
+        {"bin/quarnel-clean", "bin/quarnel-clean"},
+        {"bin/quarnel-clean.exe", "bin/quarnel-clean"},
+        {"my.tools/cleaner", "my.tools/cleaner"},
+    };
+    for (const auto& [exe, stem] : cases) {
+        EXPECT_EQ(IniFilePath(tmp / exe), tmp / (stem + ".ini")) << exe;
+        EXPECT_EQ(LogFilePath(tmp / exe), tmp / (stem + ".log")) << exe;
+    }
+}
+
+TEST(AppPaths, UnderTheXdgFoldersWhenTheDirectoryIsReadOnly) {
+    TempDir tmp;
+    mkdirp(tmp / "bin");
+    ASSERT_EQ(chmod((tmp / "bin").c_str(), 0555), 0);
+    setenv("XDG_CONFIG_HOME", (tmp / "cfg").c_str(), 1);
+    setenv("XDG_STATE_HOME", (tmp / "state").c_str(), 1);
+
+    EXPECT_EQ(IniFilePath(tmp / "bin/quarnel-clean"), tmp / "cfg/quarnel-clean/quarnel-clean.ini");
+    EXPECT_EQ(LogFilePath(tmp / "bin/quarnel-clean"),
+              tmp / "state/quarnel-clean/quarnel-clean.log");
+    struct stat st {};
+    EXPECT_EQ(stat((tmp / "cfg/quarnel-clean").c_str(), &st), 0);
+    EXPECT_EQ(stat((tmp / "state/quarnel-clean").c_str(), &st), 0);
+}
+
+TEST(AppPaths, XdgDefaultsUnderHomeWhenUnsetOrRelative) {
+    TempDir tmp;
+    mkdirp(tmp / "bin");
+    ASSERT_EQ(chmod((tmp / "bin").c_str(), 0555), 0);
+    setenv("HOME", (tmp / "home").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("XDG_STATE_HOME", "relative/state", 1);
+
+    EXPECT_EQ(IniFilePath(tmp / "bin/qc"), tmp / "home/.config/quarnel-clean/qc.ini");
+    EXPECT_EQ(LogFilePath(tmp / "bin/qc"), tmp / "home/.local/state/quarnel-clean/qc.log");
+    EXPECT_TRUE(exists(tmp / "home/.config/quarnel-clean"));
+}

@@ -1,0 +1,370 @@
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "CLog.h"
+#include "FormAbout.h"
+#include "FormLog.h"
+#include "FormMain.h"
+#include "FormSettings.h"
+#include "Settings.h"
+#include "TempTree.h"
+
+using namespace testtree;
+
+namespace {
+
+// The values of an INI file by key (the program's keys are unique across its sections).
+std::map<std::string, std::string> IniValues(const std::string& text) {
+    std::map<std::string, std::string> values;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const auto eq = line.find('=');
+        if (eq != std::string::npos && line[0] != '[') {
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        start = end + 1;
+    }
+    return values;
+}
+
+// The messages of the log file, without their timestamps.
+std::vector<std::string> LoggedMessages(const std::string& path) {
+    std::vector<std::string> messages;
+    if (!exists(path)) {
+        return messages;
+    }
+    const std::string text = readFile(path);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        messages.push_back(text.substr(start + 25, end - start - 25));
+        start = end + 1;
+    }
+    return messages;
+}
+
+// Runs `act` on the modal widget of type W once it is up, from inside its event loop.
+template <class W> void WhenModal(std::function<void(W*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* widget = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(widget);
+        }
+    });
+    timer->start();
+}
+
+class FormMainTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
+        mkdirp(tmp / "bin");
+    }
+    void TearDown() override {
+        main.reset();
+        frmMain = nullptr;
+        log.reset();
+        frmLog = nullptr;
+        about.reset();
+        frmAbout = nullptr;
+        settings.reset();
+        frmSettings = nullptr;
+        CLog::Destroy();
+    }
+
+    // The four windows in the program's order.
+    void Start() {
+        main = std::make_unique<TfrmMain>(exe);
+        frmMain = main.get();
+        settings = std::make_unique<TfrmSettings>();
+        frmSettings = settings.get();
+        about = std::make_unique<TfrmAbout>();
+        frmAbout = about.get();
+        log = std::make_unique<TfrmLog>();
+        frmLog = log.get();
+    }
+
+    void WriteIni(const std::string& body) { touch(ini, body); }
+    std::map<std::string, std::string> StoredValues() { return IniValues(readFile(ini)); }
+
+    QLineEdit* Edit() { return main->findChild<QLineEdit*>("edProjectDir"); }
+    QListWidget* Files() { return main->findChild<QListWidget*>("chboxFiles"); }
+    QListWidget* Dirs() { return main->findChild<QListWidget*>("chboxDirectories"); }
+    QPushButton* Button(const char* name) { return main->findChild<QPushButton*>(name); }
+
+    // Ticks an item the way a user does with the keyboard: make it current, press Space.
+    static void TickWithKeyboard(QListWidget* list, int row) {
+        list->setFocus();
+        list->setCurrentRow(row);
+        QTest::keyClick(list, Qt::Key_Space);
+    }
+
+    TempDir tmp;
+    std::string exe = tmp / "bin/quarnel-clean";
+    std::string ini = tmp / "bin/quarnel-clean.ini";
+    std::string logFile = tmp / "bin/quarnel-clean.log";
+    std::unique_ptr<TfrmMain> main;
+    std::unique_ptr<TfrmSettings> settings;
+    std::unique_ptr<TfrmAbout> about;
+    std::unique_ptr<TfrmLog> log;
+};
+
+} // namespace
+
+TEST_F(FormMainTest, FirstRunAppliesTheDefaultsAndCloseWritesEveryKey) {
+    Start();
+    EXPECT_EQ(main->frameGeometry().topLeft(), QPoint(30, 30));
+    EXPECT_FALSE(main->isMaximized());
+    EXPECT_FALSE(main->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(CLog::Instance()->FilePath(), "");
+    EXPECT_EQ(Edit()->text(), "");
+    for (QListWidget* list : {Files(), Dirs()}) {
+        for (int i = 0; i < list->count(); ++i) {
+            EXPECT_EQ(list->item(i)->checkState(), Qt::Unchecked);
+        }
+    }
+    main->show();
+    main->close();
+
+    const auto values = StoredValues();
+    const std::map<std::string, std::string> expected = {
+        {"AppWidth", std::to_string(main->frameGeometry().width())},
+        {"AppHeight", std::to_string(main->frameGeometry().height())},
+        {"AppPositionX", "30"},
+        {"AppPositionY", "30"},
+        {"Maximized", "0"},
+        {"AlwaysOnTop", "0"},
+        {"LogToFile", "0"},
+        {"MaxUiLogLines", "1000"},
+        {"ProjectDir", ""},
+        {"DirsToDelete", "0"},
+        {"FilesToDelete", "0"},
+    };
+    EXPECT_EQ(values, expected);
+    EXPECT_FALSE(exists(logFile));
+}
+
+TEST_F(FormMainTest, TheVocabularyIsFixedAndInOrder) {
+    Start();
+    const std::vector<std::string> files = {"*.obj", "*.tds", "*.ini", "*.cfg", "*.bak",  "*.log",
+                                            "*.cgl", "*.exe", "*.dll", "*.lib", "*.local"};
+    ASSERT_EQ(Files()->count(), static_cast<int>(files.size()));
+    for (int i = 0; i < Files()->count(); ++i) {
+        EXPECT_EQ(Files()->item(i)->text().toStdString(), files[i]);
+    }
+    ASSERT_EQ(Dirs()->count(), 2);
+    EXPECT_EQ(Dirs()->item(0)->text(), "__history");
+    EXPECT_EQ(Dirs()->item(1)->text(), "CVS");
+    EXPECT_EQ(main->windowTitle(), "Quarnel project cleaner");
+}
+
+TEST_F(FormMainTest, StoredSizeIsNotAppliedAndTheDesignedSizeIsWrittenBack) {
+    WriteIni(
+        "[frmMain]\r\nAppWidth=500\r\nAppHeight=420\r\nAppPositionX=40\r\nAppPositionY=50\r\n");
+    Start();
+    main->show();
+    const QSize designed = main->frameGeometry().size();
+    EXPECT_EQ(main->width(), TfrmMain::kClientWidth);
+    EXPECT_NE(designed, QSize(500, 420));
+    EXPECT_EQ(main->frameGeometry().topLeft(), QPoint(40, 50));
+    main->close();
+    const auto values = StoredValues();
+    EXPECT_EQ(values.at("AppWidth"), std::to_string(designed.width()));
+    EXPECT_EQ(values.at("AppHeight"), std::to_string(designed.height()));
+    EXPECT_EQ(values.at("AppPositionX"), "40");
+    EXPECT_EQ(values.at("AppPositionY"), "50");
+}
+
+TEST_F(FormMainTest, MaximizedCloseKeepsThePlacementLoadedAtStart) {
+    WriteIni("[frmMain]\r\nAppWidth=360\r\nAppHeight=310\r\nAppPositionX=100\r\n"
+             "AppPositionY=120\r\nMaximized=1\r\n");
+    Start();
+    main->show();
+    EXPECT_TRUE(main->isMaximized());
+    main->close();
+    const auto values = StoredValues();
+    EXPECT_EQ(values.at("Maximized"), "1");
+    EXPECT_EQ(values.at("AppWidth"), "360");
+    EXPECT_EQ(values.at("AppHeight"), "310");
+    EXPECT_EQ(values.at("AppPositionX"), "100");
+    EXPECT_EQ(values.at("AppPositionY"), "120");
+}
+
+TEST_F(FormMainTest, RestoredFromMaximizedTheWindowReturnsToItsDesignedSize) {
+    Start();
+    main->show();
+    const QSize designed = main->size();
+    main->showMaximized();
+    EXPECT_TRUE(main->isMaximized());
+    main->showNormal();
+    EXPECT_EQ(main->size(), designed);
+    EXPECT_EQ(main->minimumSize(), main->maximumSize()); // not resizable by dragging
+}
+
+TEST_F(FormMainTest, MaskBitsBeyondTheListsAreDroppedAtClose) {
+    WriteIni("[Application]\r\nDirsToDelete=7\r\nFilesToDelete=2049\r\n");
+    Start();
+    EXPECT_EQ(Dirs()->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(Dirs()->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(Files()->item(0)->checkState(), Qt::Checked);
+    for (int i = 1; i < Files()->count(); ++i) {
+        EXPECT_EQ(Files()->item(i)->checkState(), Qt::Unchecked) << i;
+    }
+    main->close();
+    const auto values = StoredValues();
+    EXPECT_EQ(values.at("DirsToDelete"), "3");
+    EXPECT_EQ(values.at("FilesToDelete"), "1");
+}
+
+TEST_F(FormMainTest, AlwaysOnTopAndTheLogFileComeFromTheSettings) {
+    WriteIni("[frmMain]\r\nAlwaysOnTop=1\r\n[Logging]\r\nLogToFile=1\r\n");
+    Start();
+    EXPECT_TRUE(main->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(CLog::Instance()->FilePath(), logFile);
+    EXPECT_TRUE(exists(logFile)); // created at once
+    main->show();
+    main->show(); // already visible: no second show
+    EXPECT_EQ(LoggedMessages(logFile), std::vector<std::string>{"Application started"});
+}
+
+TEST_F(FormMainTest, CleanButtonWalksTheTreeByTheTicksSetInTheWidgets) {
+    WriteIni("[Logging]\r\nLogToFile=1\r\n");
+    const std::string proj = tmp / "proj";
+    touch(proj + "/a.obj");
+    touch(proj + "/keep.txt");
+    touch(proj + "/sub/b.bak");
+    touch(proj + "/sub/c.OBJ");
+    touch(proj + "/CVS/Entries");
+    Start();
+    main->show();
+
+    TickWithKeyboard(Files(), 0); // *.obj
+    TickWithKeyboard(Files(), 4); // *.bak
+    TickWithKeyboard(Dirs(), 1);  // CVS
+    ASSERT_EQ(Files()->item(0)->checkState(), Qt::Checked);
+    Edit()->setFocus();
+    QTest::keyClicks(Edit(), QString::fromStdString(proj));
+    QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
+
+    EXPECT_EQ(listDir(proj), (std::vector<std::string>{"keep.txt", "sub"}));
+    EXPECT_EQ(listDir(proj + "/sub"), std::vector<std::string>{"c.OBJ"});
+    EXPECT_TRUE(exists(tmp / "data/Trash/files/CVS/Entries"));
+
+    auto messages = LoggedMessages(logFile);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "Application started");
+    messages.erase(messages.begin());
+    std::sort(messages.begin(), messages.end()); // the enumeration order is the file system's
+    EXPECT_EQ(messages, (std::vector<std::string>{"Dir " + proj + "/CVS deleted",
+                                                  "File " + proj + "/a.obj deleted",
+                                                  "File " + proj + "/sub/b.bak deleted"}));
+
+    main->close();
+    EXPECT_EQ(StoredValues().at("ProjectDir"), proj);
+    EXPECT_EQ(StoredValues().at("FilesToDelete"), "17");
+    EXPECT_EQ(StoredValues().at("DirsToDelete"), "2");
+}
+
+TEST_F(FormMainTest, EmptyDirectoryFieldWalksNothing) {
+    WriteIni(
+        "[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=2047\r\nDirsToDelete=3\r\n");
+    Start();
+    main->show();
+    EXPECT_FALSE(Button("btnClean")->isEnabled());
+    QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
+    main->btnCleanClick(); // even when called directly
+    EXPECT_EQ(LoggedMessages(logFile), std::vector<std::string>{"Application started"});
+
+    QTest::keyClicks(Edit(), "x");
+    EXPECT_TRUE(Button("btnClean")->isEnabled());
+}
+
+TEST_F(FormMainTest, BrowseStartsAtTheFieldsDirectoryOnlyWhenItExists) {
+    mkdirp(tmp / "proj");
+    Start();
+    main->show();
+
+    QString seen;
+    Edit()->setText(QString::fromStdString(tmp / "proj"));
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        seen = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QTest::mouseClick(Button("btnBrowseDir"), Qt::LeftButton);
+    EXPECT_EQ(seen.toStdString(), tmp / "proj");
+    EXPECT_EQ(Edit()->text().toStdString(), tmp / "proj");
+
+    Edit()->setText(QString::fromStdString(tmp / "missing"));
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        seen = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QTest::mouseClick(Button("btnBrowseDir"), Qt::LeftButton);
+    EXPECT_NE(seen.toStdString(), tmp / "missing");
+    EXPECT_EQ(Edit()->text().toStdString(), tmp / "missing"); // cancel changes nothing
+
+    mkdirp(tmp / "other");
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(QString::fromStdString(tmp / "other"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QTest::mouseClick(Button("btnBrowseDir"), Qt::LeftButton);
+    EXPECT_EQ(Edit()->text().toStdString(), tmp / "other");
+}
+
+TEST_F(FormMainTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    touch(tmp / "proj/a.obj");
+    WriteIni("[Application]\r\nFilesToDelete=1\r\nProjectDir=" + tmp / "proj" + "\r\n");
+    Start();
+    main->show();
+    CLog::Instance()->callback = [](void*, const char*) {
+        throw std::runtime_error("receiver failed");
+    };
+
+    QString title;
+    QString text;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
+    EXPECT_EQ(title, "Quarnel project cleaner");
+    EXPECT_EQ(text, "receiver failed");
+    EXPECT_FALSE(exists(tmp / "proj/a.obj"));
+
+    // A foreign exception gives an empty message; the window still works afterwards.
+    CLog::Instance()->callback = [](void*, const char*) { throw 42; };
+    touch(tmp / "proj/b.obj");
+    text = "unset";
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        box->accept();
+    });
+    QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(exists(tmp / "proj/b.obj"));
+    EXPECT_TRUE(main->isVisible());
+}

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFont>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -22,6 +23,12 @@ void OnTerminationSignal(int) {
 } // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // The windows are laid out in pixels for these narrow fonts; Linux desktops rarely have them,
+    // and a wider stand-in would cut the labels.
+    for (const char* family : {"Tahoma", "MS Sans Serif"}) {
+        QFont::insertSubstitutions(QString::fromLatin1(family),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    }
     SetScreenSizeSource([] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen == nullptr) {

@@ -1,0 +1,323 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "Screen.h"
+#include "Settings.h"
+#include "TempTree.h"
+
+using namespace testtree;
+
+namespace {
+
+constexpr int sx = 1920;
+constexpr int sy = 1080;
+
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetScreenSizeSource([] { return ScreenSize{sx, sy}; });
+    }
+    void TearDown() override { SetScreenSizeSource({}); }
+
+    Settings readFrom(const std::string& content) {
+        touch(ini, content);
+        Settings s;
+        EXPECT_TRUE(s.Read(ini));
+        return s;
+    }
+
+    static Settings defaults() {
+        Settings s;
+        s.AppWidth = 350;
+        s.AppHeight = 300;
+        s.AppPositionX = 30;
+        s.AppPositionY = 30;
+        s.MaxUiLogLines = 1000;
+        return s;
+    }
+
+    TempDir tmp;
+    const std::string ini = tmp / "quarnel-clean.ini";
+};
+
+// Files above `bytes` cannot be written, for root too: a full disk as far as this process goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*oldHandler)(int) = nullptr;
+};
+
+std::string s(int64_t n) {
+    return std::to_string(n);
+}
+
+} // namespace
+
+TEST_F(SettingsTest, WithoutAFileReadGivesTheDefaultsAndCreatesNothing) {
+    Settings settings;
+    EXPECT_TRUE(settings.Read(ini));
+    EXPECT_EQ(settings, defaults());
+    EXPECT_FALSE(exists(ini));
+}
+
+TEST_F(SettingsTest, AFreshWriteGivesExactlyTheKnownFile) {
+    Settings settings;
+    ASSERT_TRUE(settings.Read(ini));
+    ASSERT_TRUE(settings.Write(ini));
+    EXPECT_EQ(readFile(ini), readFile(QC_SETTINGS_TEST_DATA "/fresh.ini"));
+}
+
+TEST_F(SettingsTest, ASizeOutsideItsRangeBecomesTheMinimum) {
+    const std::pair<std::string, int32_t> widths[] = {
+        {"249", 250},        {"250", 250},        {s(sx + 20), sx + 20}, {s(sx + 21), 250},
+        {"0", 250},          {"-1", 250},         {"2147483647", 250},   {"-2147483648", 250},
+        {"0x190", 400},      {"$190", 400},       {"abc", 350},          {"", 350},
+        {"4294967295", 350}, {"0xFFFFFFFF", 250},
+    };
+    for (const auto& [stored, expected] : widths) {
+        const Settings settings = readFrom("[frmMain]\r\nAppWidth=" + stored + "\r\n");
+        EXPECT_EQ(settings.AppWidth, expected) << stored;
+    }
+    const std::pair<std::string, int32_t> heights[] = {
+        {"199", 200},  {"200", 200}, {s(sy + 20), sy + 20}, {s(sy + 21), 200}, {"-5", 200},
+        {"$12C", 300}, {"", 300},
+    };
+    for (const auto& [stored, expected] : heights) {
+        const Settings settings = readFrom("[frmMain]\r\nAppHeight=" + stored + "\r\n");
+        EXPECT_EQ(settings.AppHeight, expected) << stored;
+    }
+}
+
+TEST_F(SettingsTest, TheWindowIsPulledOntoTheScreen) {
+    struct Case {
+        std::string size, edge;
+        int32_t size_, edge_;
+    };
+    // Stored size and edge, then the size and edge read, for both axes (screen sx or sy).
+    auto cases = [](int screen, int32_t minimum) {
+        return std::vector<Case>{
+            {"350", "-7", 350, 0},
+            {"350", "0", 350, 0},
+            {"350", s(screen - 100), 350, screen - 350},
+            {"350", s(screen - 350), 350, screen - 350},
+            {"350", s(screen - 349), 350, screen - 350},
+            {"350", "2147483647", 350, screen - 350},
+            {"350", "-2147483648", 350, 0},
+            {s(screen + 20), "0", screen + 20, -20},
+            {s(screen + 20), "2147483647", screen + 20, -20},
+            {s(screen + 21), s(screen - 100), minimum, screen - minimum},
+            {"350", "", 350, 30},
+        };
+    };
+    for (const auto& c : cases(sx, 250)) {
+        const Settings settings = readFrom("[frmMain]\r\nAppWidth=" + c.size + "\r\nAppHeight=300" +
+                                           "\r\nAppPositionX=" + c.edge + "\r\n");
+        EXPECT_EQ(settings.AppWidth, c.size_) << c.size << " at " << c.edge;
+        EXPECT_EQ(settings.AppPositionX, c.edge_) << c.size << " at " << c.edge;
+        EXPECT_EQ(settings.AppPositionY, 30);
+    }
+    for (const auto& c : cases(sy, 200)) {
+        const Settings settings = readFrom("[frmMain]\r\nAppHeight=" + c.size + "\r\nAppWidth=350" +
+                                           "\r\nAppPositionY=" + c.edge + "\r\n");
+        EXPECT_EQ(settings.AppHeight, c.size_) << c.size << " at " << c.edge;
+        EXPECT_EQ(settings.AppPositionY, c.edge_) << c.size << " at " << c.edge;
+        EXPECT_EQ(settings.AppPositionX, 30);
+    }
+}
+
+TEST_F(SettingsTest, OnASmallScreenTheDefaultsArePulledInToo) {
+    SetScreenSizeSource([] { return ScreenSize{260, 210}; });
+    Settings settings;
+    ASSERT_TRUE(settings.Read(ini));
+    EXPECT_EQ(settings.AppWidth, 250);  // 350 > 260 + 20
+    EXPECT_EQ(settings.AppHeight, 200); // 300 > 210 + 20
+    EXPECT_EQ(settings.AppPositionX, 10);
+    EXPECT_EQ(settings.AppPositionY, 10);
+}
+
+TEST_F(SettingsTest, TheScreenIsAskedOnceBeforeTheFirstValue) {
+    touch(ini, "[frmMain]\r\nAppWidth=400\r\n");
+    int asked = 0;
+    // The source changes the file: what Read then finds shows that it asked first.
+    SetScreenSizeSource([&] {
+        ++asked;
+        touch(ini, "[frmMain]\r\nAppWidth=500\r\n");
+        return ScreenSize{sx, sy};
+    });
+    Settings settings;
+    ASSERT_TRUE(settings.Read(ini));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(settings.AppWidth, 500);
+}
+
+TEST_F(SettingsTest, FlagsAreNumbersAndAnyNonZeroIsTrue) {
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true}, {"2", true},    {"-1", true},    {"$10", true},  {"0", false},
+        {"", false}, {"yes", false}, {"true", false}, {"0x0", false},
+    };
+    for (const auto& [stored, expected] : cases) {
+        const std::string v = stored;
+        const Settings settings = readFrom("[frmMain]\r\nMaximized=" + v + "\r\nAlwaysOnTop=" + v +
+                                           "\r\n[Logging]\r\nLogToFile=" + v + "\r\n");
+        EXPECT_EQ(settings.Maximized, expected) << stored;
+        EXPECT_EQ(settings.AlwaysOnTop, expected) << stored;
+        EXPECT_EQ(settings.LogToFile, expected) << stored;
+    }
+}
+
+TEST_F(SettingsTest, UnsignedFieldsKeepTheirBitPattern) {
+    const std::pair<const char*, uint32_t> lines[] = {
+        {"0", 0},
+        {"-1", 4294967295u},
+        {"0xFFFFFFFF", 4294967295u},
+        {"4294967295", 1000}, // out of the signed range: the default
+        {"2147483647", 2147483647u},
+        {"-2147483648", 2147483648u},
+        {"x", 1000},
+    };
+    for (const auto& [stored, expected] : lines) {
+        const Settings settings = readFrom(std::string("[Logging]\r\nMaxUiLogLines=") + stored +
+                                           "\r\n[Application]\r\nDirsToDelete=" + stored + "\r\n");
+        EXPECT_EQ(settings.MaxUiLogLines, expected) << stored;
+        EXPECT_EQ(settings.DirsToDelete, expected == 1000 ? 0 : expected) << stored;
+    }
+
+    Settings settings = defaults();
+    settings.MaxUiLogLines = 4294967295u;
+    settings.FilesToDelete = 0x80000000u;
+    ASSERT_TRUE(settings.Write(ini));
+    const std::string text = readFile(ini);
+    EXPECT_NE(text.find("\r\nMaxUiLogLines=-1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nFilesToDelete=-2147483648\r\n"), std::string::npos) << text;
+    Settings back;
+    ASSERT_TRUE(back.Read(ini));
+    EXPECT_EQ(back.MaxUiLogLines, 4294967295u);
+    EXPECT_EQ(back.FilesToDelete, 0x80000000u);
+}
+
+TEST_F(SettingsTest, WriteThenReadGivesTheRecordBack) {
+    Settings settings;
+    settings.ProjectDir = "/home/u/my project/\xe9t\xc3\xa9";
+    settings.ProjectDir += std::string(2047 - settings.ProjectDir.size(), 'p');
+    settings.DirsToDelete = 0x3;
+    settings.FilesToDelete = 0xFFFFFFFFu;
+    settings.AppPositionX = -20;
+    settings.AppPositionY = sy - 200;
+    settings.AppHeight = 200;
+    settings.AppWidth = sx + 20;
+    settings.Maximized = true;
+    settings.AlwaysOnTop = false;
+    settings.LogToFile = true;
+    settings.MaxUiLogLines = 0;
+    ASSERT_TRUE(settings.Write(ini));
+    Settings back;
+    ASSERT_TRUE(back.Read(ini));
+    EXPECT_EQ(back, settings);
+}
+
+TEST_F(SettingsTest, ALongProjectDirIsCut) {
+    const std::string dir = "/" + std::string(2999, 'd');
+    const Settings settings = readFrom("[Application]\r\nProjectDir=" + dir + "\r\n");
+    EXPECT_EQ(settings.ProjectDir, dir.substr(0, 2047));
+}
+
+TEST_F(SettingsTest, WriteKeepsEverythingElseInTheFile) {
+    touch(ini, "; edited by hand\n"
+               "[Other]\n"
+               "Foo=bar\n"
+               "\n"
+               "[FRMMAIN]\n"
+               "appwidth=400\n"
+               "Unknown=1\n"
+               "AppPositionX = 5\n"
+               "[Application]\r\n"
+               "ProjectDir=/old\r\n"
+               "# the end\r\n");
+    Settings settings = defaults();
+    settings.AppWidth = 500;
+    settings.AppPositionX = 10;
+    settings.AppPositionY = 20;
+    settings.Maximized = true;
+    settings.LogToFile = true;
+    settings.MaxUiLogLines = 50;
+    settings.ProjectDir = "/new";
+    settings.DirsToDelete = 3;
+    settings.FilesToDelete = 5;
+    ASSERT_TRUE(settings.Write(ini));
+    EXPECT_EQ(readFile(ini), "; edited by hand\n"
+                             "[Other]\n"
+                             "Foo=bar\n"
+                             "\n"
+                             "[FRMMAIN]\n"
+                             "appwidth=500\n"
+                             "Unknown=1\n"
+                             "AppPositionX =10\n"
+                             "AppHeight=300\r\n"
+                             "AppPositionY=20\r\n"
+                             "Maximized=1\r\n"
+                             "AlwaysOnTop=0\r\n"
+                             "[Application]\r\n"
+                             "ProjectDir=/new\r\n"
+                             "DirsToDelete=3\r\n"
+                             "FilesToDelete=5\r\n"
+                             "# the end\r\n"
+                             "[Logging]\r\n"
+                             "LogToFile=1\r\n"
+                             "MaxUiLogLines=50\r\n");
+    Settings back;
+    ASSERT_TRUE(back.Read(ini));
+    EXPECT_EQ(back, settings);
+}
+
+TEST_F(SettingsTest, AWriteThatCannotBeMadeReturnsFalseAndKeepsTheFile) {
+    const std::string old = "[frmMain]\r\nAppWidth=400\r\n; mine\r\n";
+    touch(ini, old);
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0); // read-only, which holds for root too
+    mkdirp(tmp / "dir.ini");
+    touch(tmp / "file", "f");
+    for (const std::string& path : {ini, tmp / "dir.ini", tmp / "file/sub.ini"}) {
+        EXPECT_FALSE(defaults().Write(path)) << path;
+    }
+    EXPECT_EQ(readFile(ini), old);
+    EXPECT_EQ(listDir(tmp.path()),
+              (std::vector<std::string>{"dir.ini", "file", "quarnel-clean.ini"}));
+    EXPECT_EQ(listDir(tmp / "dir.ini"), std::vector<std::string>{});
+    EXPECT_EQ(readFile(tmp / "file"), "f");
+}
+
+TEST_F(SettingsTest, KeysBeforeAFailingStoreStayAndLaterOnesAreNotTried) {
+    {
+        // The fourth key would take the new file past 60 bytes.
+        FileSizeLimit limit(60);
+        EXPECT_FALSE(defaults().Write(ini));
+    }
+    EXPECT_EQ(readFile(ini), "[frmMain]\r\nAppWidth=350\r\nAppHeight=300\r\nAppPositionX=30\r\n");
+
+    // A line break cannot be stored; the masks after it would fit but are not tried.
+    Settings settings = defaults();
+    settings.ProjectDir = "/a\r\n[frmMain]\r\nAppWidth=9999";
+    settings.DirsToDelete = 7;
+    EXPECT_FALSE(settings.Write(ini));
+    const std::string text = readFile(ini);
+    EXPECT_EQ(text.find("ProjectDir"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DirsToDelete"), std::string::npos) << text;
+    EXPECT_NE(text.find("MaxUiLogLines=1000\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("9999"), std::string::npos) << text;
+}

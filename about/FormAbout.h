@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TfrmAbout;
+}
+
+// The About window: product name, the running executable's file version, the build stamp, the
+// copyright and licence notices and a link label that opens the project's web address. Created once
+// at start-up and only shown (modally) and hidden afterwards; its captions never change after
+// construction.
+class TfrmAbout : public QDialog {
+    Q_OBJECT
+
+public:
+    // Builds the form from its design, then sets lblVersion to the file version of the running
+    // executable (empty when it carries none) and lblBuildTimestamp to the build stamp.
+    explicit TfrmAbout(QWidget* parent = nullptr);
+    ~TfrmAbout() override;
+
+    // Asks the desktop to open lblInfo2's current caption as a URL. The outcome is not examined and
+    // the dialog stays open. Called on a left click (press and release) on lblInfo2.
+    void lblInfo2Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Centres the window on its screen each time it is shown.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void sizeLabelsToText();
+    void placeLinkSentence();
+
+    std::unique_ptr<Ui::TfrmAbout> ui;
+};
+
+// The one About window; set by the process entry, lives until the program ends.
+extern TfrmAbout* frmAbout;

@@ -1,0 +1,22 @@
+# qc_add_version_note(<target> <major> <minor> <release> <build>)
+# Compiles an ELF note with the fixed file version (four parts, 0 to 65535 each) into <target>,
+# which must be an executable or a shared library: the note's object is added to the target's own
+# sources, so that the linker keeps it. GetFileVersionText() reads it back.
+function(qc_add_version_note target major minor release build)
+    foreach(part IN ITEMS ${major} ${minor} ${release} ${build})
+        if(NOT part MATCHES "^[0-9]+$" OR part GREATER 65535)
+            message(FATAL_ERROR "qc_add_version_note(${target}): '${part}' is not a 16-bit part")
+        endif()
+    endforeach()
+    set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+    set(QC_NOTE_TARGET ${target})
+    # Written as decimal numbers without leading zeros, which C++ would read as octal.
+    math(EXPR QC_NOTE_MAJOR "${major}")
+    math(EXPR QC_NOTE_MINOR "${minor}")
+    math(EXPR QC_NOTE_RELEASE "${release}")
+    math(EXPR QC_NOTE_BUILD "${build}")
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_note.cpp)
+    configure_file(${dir}/VersionNote.cpp.in ${out} @ONLY)
+    target_sources(${target} PRIVATE ${out})
+    target_include_directories(${target} PRIVATE ${dir})
+endfunction()

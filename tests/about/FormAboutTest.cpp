@@ -1,0 +1,174 @@
+#include "FormAbout.h"
+#include "FileVersion.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+QLabel* label(const TfrmAbout& form, const char* name) {
+    auto* l = form.findChild<QLabel*>(QString::fromLatin1(name));
+    if (l == nullptr)
+        throw std::runtime_error(std::string("no label ") + name);
+    return l;
+}
+
+TEST(TfrmAbout, ShowsProductVersionAndBuildStamp) {
+    TfrmAbout form;
+    EXPECT_EQ(form.windowTitle(), "About");
+    EXPECT_EQ(label(form, "ProductName")->text(), "Quarnel clean");
+    EXPECT_TRUE(label(form, "ProductName")->font().bold());
+    EXPECT_EQ(label(form, "Version")->text(), "Version");
+    EXPECT_EQ(label(form, "lblBuilt")->text(), "Built");
+
+    // This test program carries the version note 3.1.4.15.
+    const std::string self =
+        QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    ASSERT_EQ(GetFileVersionText(self), "3.1.4.15");
+    EXPECT_EQ(label(form, "lblVersion")->text(), "3.1.4.15");
+
+    const QRegularExpression stamp(
+        "^(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) ( [1-9]|[1-3][0-9]) [0-9]{4}, "
+        "([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$");
+    EXPECT_TRUE(stamp.match(label(form, "lblBuildTimestamp")->text()).hasMatch())
+        << label(form, "lblBuildTimestamp")->text().toStdString();
+
+    const QPixmap picture = label(form, "ProgramIcon")->pixmap();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(64, 64));
+}
+
+TEST(TfrmAbout, HasAFixedClientArea) {
+    TfrmAbout form;
+    EXPECT_EQ(form.size(), QSize(298, 213));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+}
+
+TEST(TfrmAbout, LabelsShowTheirWholeTextInsideThePanelWithoutOverlap) {
+    TfrmAbout form;
+    const auto* panel = form.findChild<QFrame*>("Panel1");
+    ASSERT_NE(panel, nullptr);
+    for (QLabel* l : panel->findChildren<QLabel*>()) {
+        if (l->objectName() == "ProgramIcon")
+            continue;
+        SCOPED_TRACE(l->objectName().toStdString());
+        EXPECT_TRUE(panel->contentsRect().contains(l->geometry()));
+        for (QLabel* other : panel->findChildren<QLabel*>()) {
+            if (other != l) {
+                EXPECT_FALSE(l->geometry().intersects(other->geometry()))
+                    << other->objectName().toStdString();
+            }
+        }
+        if (!l->wordWrap())
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+        else
+            EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+    }
+}
+
+TEST(TfrmAbout, LinkLabelsReadAsOneSentence) {
+    TfrmAbout form;
+    QLabel* visit = label(form, "lblInfo1");
+    QLabel* address = label(form, "lblInfo2");
+    QLabel* rest = label(form, "lblInfo3");
+    EXPECT_EQ(visit->text() + " " + address->text() + " " + rest->text(),
+              "Visit https://quarnel.org for updates and documentation.");
+
+    // Each part follows the one before it a blank or two later on the same line, or starts the
+    // next line where the sentence began.
+    const int blank = form.fontMetrics().horizontalAdvance(' ');
+    for (auto [before, part] : {std::pair{visit, address}, std::pair{address, rest}}) {
+        SCOPED_TRACE(part->objectName().toStdString());
+        if (part->y() == before->y()) {
+            const int gap = part->x() - (before->geometry().right() + 1);
+            EXPECT_GE(gap, 1);
+            EXPECT_LE(gap, 2 * blank);
+        } else {
+            EXPECT_EQ(part->y(), before->geometry().bottom() + 1);
+            EXPECT_EQ(part->x(), visit->x());
+        }
+    }
+    EXPECT_TRUE(address->font().underline());
+    EXPECT_EQ(address->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// Takes the URLs that the desktop would open, through Qt's own handler registry.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class TfrmAboutLink : public testing::Test {
+protected:
+    void SetUp() override {
+        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    void TearDown() override { QDesktopServices::unsetUrlHandler("https"); }
+
+    UrlCatcher catcher;
+    TfrmAbout form;
+};
+
+TEST_F(TfrmAboutLink, ClickOpensTheAddressAndTheDialogStaysOpen) {
+    QLabel* address = label(form, "lblInfo2");
+    QTest::mouseClick(address, Qt::LeftButton);
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened.front(), QUrl("https://quarnel.org"));
+    EXPECT_TRUE(form.isVisible());
+
+    QTest::mouseClick(address, Qt::LeftButton);
+    EXPECT_EQ(catcher.opened.size(), 2);
+}
+
+TEST_F(TfrmAboutLink, OpensNothingForARightClickOrAReleaseOffTheLabel) {
+    QLabel* address = label(form, "lblInfo2");
+    QTest::mouseClick(address, Qt::RightButton);
+    QTest::mousePress(address, Qt::LeftButton);
+    QTest::mouseRelease(address, Qt::LeftButton, {}, QPoint(address->width() + 20, 2));
+    EXPECT_TRUE(catcher.opened.isEmpty());
+}
+
+TEST(TfrmAbout, OkAndReturnCloseTheDialogAccepted) {
+    TfrmAbout form;
+    auto* ok = form.findChild<QPushButton*>("OKButton");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+
+    form.open();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+
+    form.setResult(QDialog::Rejected);
+    form.open();
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST(TfrmAbout, ShowsCentredOnTheScreen) {
+    TfrmAbout form;
+    form.show();
+    const QRect screen = form.screen()->availableGeometry();
+    // Up to the window frame, which the platform adds around the client area.
+    EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 4);
+}
+
+} // namespace
+
+#include "FormAboutTest.moc"

@@ -1,9 +1,14 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -367,4 +372,165 @@ TEST_F(FormMainTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     EXPECT_EQ(text, "");
     EXPECT_FALSE(exists(tmp / "proj/b.obj"));
     EXPECT_TRUE(main->isVisible());
+}
+
+namespace {
+QAction* Action(QWidget* window, const char* name) {
+    return window->findChild<QAction*>(name);
+}
+
+QString ViewRow(TfrmLog* window, int row) {
+    auto* view = window->findChild<QListView*>("ListView");
+    return view->model()->data(view->model()->index(row, 0)).toString();
+}
+int ViewRows(TfrmLog* window) {
+    return window->findChild<QListView*>("ListView")->model()->rowCount();
+}
+} // namespace
+
+TEST_F(FormMainTest, FirstShowHooksUpTheLogWindowWhoseFirstLineIsApplicationStarted) {
+    WriteIni("[Logging]\r\nMaxUiLogLines=3\r\n");
+    Start();
+    EXPECT_EQ(log->LineCount(), 0u);
+    main->show();
+    EXPECT_EQ(log->LogLinesLimit(), 3);
+    EXPECT_EQ(log->LineCount(), 1u);
+
+    Action(main.get(), "actShowLog")->trigger();
+    EXPECT_TRUE(log->isVisible());
+    log->tmrUpdateTimer();
+    ASSERT_EQ(ViewRows(log.get()), 1);
+    EXPECT_TRUE(ViewRow(log.get(), 0).endsWith("  Application started"));
+
+    // Showing it again only brings it to the front; closing and reopening loses nothing.
+    Action(main.get(), "actShowLog")->trigger();
+    log->close();
+    CLog::Instance()->Log("while hidden");
+    Action(main.get(), "actShowLog")->trigger();
+    log->tmrUpdateTimer();
+    ASSERT_EQ(ViewRows(log.get()), 2);
+    EXPECT_TRUE(ViewRow(log.get(), 1).endsWith("  while hidden"));
+}
+
+TEST_F(FormMainTest, AnUnsignedLimitBeyondTheIntRangeActsAsTheLogWindowsOwn) {
+    WriteIni("[Logging]\r\nMaxUiLogLines=-1\r\n");
+    Start();
+    main->show();
+    EXPECT_EQ(log->LogLinesLimit(), 1024);
+}
+
+namespace {
+// Runs the settings command, letting `edit` work the dialog before pressing `button`.
+void RunSettings(TfrmMain* window, std::function<void(TfrmSettings*)> edit, const char* button) {
+    WhenModal<TfrmSettings>([edit, button](TfrmSettings* dialog) {
+        edit(dialog);
+        if (button != nullptr) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+        } else {
+            dialog->close(); // the close box
+        }
+    });
+    Action(window, "actShowSettings")->trigger();
+}
+
+// Clicks a check box on its indicator, bringing its tab to the front first as a user would.
+void Click(TfrmSettings* dialog, const char* box) {
+    auto* check = dialog->findChild<QCheckBox*>(box);
+    auto* tabs = dialog->findChild<QTabWidget*>("pcGeneral");
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(check) && tabs->currentIndex() != i) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                              tabs->tabBar()->tabRect(i).center());
+        }
+    }
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+}
+
+void Pick(TfrmSettings* dialog, const QString& entry) {
+    auto* list = dialog->findChild<QComboBox*>("cmbMaxUiLogLines");
+    const int index = list->findText(entry);
+    list->setFocus();
+    // The user picks with the keyboard: from the current entry to the wanted one.
+    while (list->currentIndex() < index) {
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    while (list->currentIndex() > index) {
+        QTest::keyClick(list, Qt::Key_Up);
+    }
+}
+} // namespace
+
+TEST_F(FormMainTest, SettingsAppliedTakeEffectAtOnceAndCancelKeepsWhatWasInForce) {
+    WriteIni("[Application]\r\nProjectDir=/p\r\nFilesToDelete=5\r\n");
+    Start();
+    main->show();
+    const QPoint placed = main->frameGeometry().topLeft();
+
+    RunSettings(
+        main.get(),
+        [](TfrmSettings* dialog) {
+            Click(dialog, "chbAlwaysOnTop");
+            Click(dialog, "chbLogToFile");
+            Pick(dialog, "5000");
+        },
+        "btnApply");
+    EXPECT_TRUE(main->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->frameGeometry().topLeft(), placed);
+    EXPECT_EQ(CLog::Instance()->FilePath(), logFile);
+    EXPECT_TRUE(exists(logFile));
+    EXPECT_EQ(log->LogLinesLimit(), 5000);
+    CLog::Instance()->Log("after apply");
+    EXPECT_EQ(LoggedMessages(logFile), std::vector<std::string>{"after apply"});
+
+    // Cancel and the close box change nothing and apply what is in force once more.
+    RunSettings(
+        main.get(),
+        [](TfrmSettings* dialog) {
+            Click(dialog, "chbAlwaysOnTop");
+            Click(dialog, "chbLogToFile");
+            Pick(dialog, "100");
+        },
+        "btnCancel");
+    RunSettings(
+        main.get(), [](TfrmSettings* dialog) { Click(dialog, "chbLogToFile"); }, nullptr);
+    EXPECT_TRUE(main->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(CLog::Instance()->FilePath(), logFile);
+    EXPECT_EQ(log->LogLinesLimit(), 5000);
+
+    RunSettings(
+        main.get(),
+        [](TfrmSettings* dialog) {
+            Click(dialog, "chbAlwaysOnTop");
+            Click(dialog, "chbLogToFile");
+        },
+        "btnApply");
+    EXPECT_FALSE(main->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(CLog::Instance()->FilePath(), "");
+    CLog::Instance()->Log("not in the file");
+    EXPECT_EQ(LoggedMessages(logFile), std::vector<std::string>{"after apply"});
+
+    // No new "Application started" from the re-shows that a style change needs.
+    EXPECT_EQ(log->LineCount(), 3u);
+
+    main->close();
+    const auto values = StoredValues();
+    EXPECT_EQ(values.at("AlwaysOnTop"), "0");
+    EXPECT_EQ(values.at("LogToFile"), "0");
+    EXPECT_EQ(values.at("MaxUiLogLines"), "5000");
+    EXPECT_EQ(values.at("ProjectDir"), "/p");
+    EXPECT_EQ(values.at("FilesToDelete"), "5");
+}
+
+TEST_F(FormMainTest, AboutOpensModallyFromTheHelpMenu) {
+    Start();
+    main->show();
+    bool shown = false;
+    WhenModal<TfrmAbout>([&](TfrmAbout* dialog) {
+        shown = dialog->isModal() && dialog->isVisible();
+        QTest::mouseClick(dialog->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    });
+    Action(main.get(), "actShowAbout")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(about->isVisible());
 }

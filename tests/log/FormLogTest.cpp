@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,10 @@ struct LimitCase {
     int kept; // the last `kept` lines logged
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << "limit " << c.limit << ", " << c.logged << " logged, " << c.kept << " kept";
+}
+
 class FormLogLimitTest : public FormLogTest, public testing::WithParamInterface<LimitCase> {};
 
 TEST_P(FormLogLimitTest, KeepsTheNewestLinesOldestFirst) {
@@ -127,7 +132,13 @@ INSTANTIATE_TEST_SUITE_P(Limits, FormLogLimitTest,
                                          LimitCase{100, 50, 50},    // below the limit
                                          LimitCase{0, 5, 0},        // keeps nothing
                                          LimitCase{-1, 1025, 1024}, // negative acts as 1024
-                                         LimitCase{-500, 1030, 1024}));
+                                         LimitCase{-500, 1030, 1024}),
+                         [](const testing::TestParamInfo<LimitCase>& info) {
+                             const LimitCase& c = info.param;
+                             return (c.limit < 0 ? "minus" + std::to_string(-c.limit)
+                                                 : std::to_string(c.limit)) +
+                                    "_logged" + std::to_string(c.logged);
+                         });
 
 TEST_F(FormLogTest, ListShowsTheRowsOfTheBufferFromTheTopWithoutScrollingOnItsOwn) {
     form->SetLogLinesLimit(100);

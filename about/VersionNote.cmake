@@ -19,4 +19,7 @@ function(qc_add_version_note target major minor release build)
     configure_file(${dir}/VersionNote.cpp.in ${out} @ONLY)
     target_sources(${target} PRIVATE ${out})
     target_include_directories(${target} PRIVATE ${dir})
+    # Lets tests find out which targets carry a note, and which.
+    set_property(TARGET ${target}
+        PROPERTY QC_VERSION_NOTE "${QC_NOTE_MAJOR}.${QC_NOTE_MINOR}.${QC_NOTE_RELEASE}.${QC_NOTE_BUILD}")
 endfunction()

@@ -47,6 +47,12 @@ TEST(GetFileVersionText, ReadsTheProjectVersionFromAProgramBuiltLikeTheExecutabl
     EXPECT_EQ(GetFileVersionText(QC_PROJECT_VERSION_HELPER), "0.0.2.0");
 }
 
+#ifdef QC_PROGRAM
+TEST(GetFileVersionText, ReadsTheProgramsOwnVersion) {
+    EXPECT_EQ(GetFileVersionText(QC_PROGRAM), "0.0.2.0");
+}
+#endif
+
 TEST(GetFileVersionText, IsEmptyForFilesWithoutANote) {
     TempDir dir;
     testtree::touch(dir / "notes.txt", "Quarnel clean 1.10.0.255\n");

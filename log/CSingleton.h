@@ -13,6 +13,9 @@ public:
         return instance;
     }
 
+    // Whether the instance exists, without creating it.
+    static bool Exists() { return instance != nullptr; }
+
     static void Destroy() {
         delete instance;
         instance = nullptr;

@@ -1,5 +1,7 @@
 #include "FormLog.h"
 
+#include "CLog.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -43,7 +45,13 @@ TfrmLog::TfrmLog(QWidget* parent)
     tmrUpdate->start();
 }
 
-TfrmLog::~TfrmLog() = default;
+TfrmLog::~TfrmLog() {
+    // The log outlives this window at shutdown; a line logged then must not reach freed memory.
+    if (CLog::Exists() && CLog::Instance()->callbackData == this) {
+        CLog::Instance()->callback = nullptr;
+        CLog::Instance()->callbackData = nullptr;
+    }
+}
 
 void TfrmLog::OnLog(void* context, const char* line) {
     auto* form = static_cast<TfrmLog*>(context);

@@ -25,7 +25,7 @@ public:
     explicit TfrmLog(QWidget* parent = nullptr);
 
     // Frees the buffer without taking the lock: nothing may log into a window being destroyed.
-    // The window does not remove itself as the log's receiver.
+    // A window that is the log's receiver removes itself as such.
     ~TfrmLog() override;
 
     // The log's receiver; context is the TfrmLog. Copies line (valid only during the call) to the

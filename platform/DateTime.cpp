@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <ctime>
 
-TDateTime Now() { return std::chrono::system_clock::now(); }
+TDateTime Now() {
+    return std::chrono::system_clock::now();
+}
 
 std::string FormatDateTime(TDateTime time) {
     using namespace std::chrono;

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool SelectsEverything(const std::string& filePart) { return filePart == "*.*" || filePart == "*"; }
+bool SelectsEverything(const std::string& filePart) {
+    return filePart == "*.*" || filePart == "*";
+}
 
 bool IsRealDirectory(DIR* dir, const dirent* entry) {
     if (entry->d_type != DT_UNKNOWN) {
@@ -37,7 +39,9 @@ int ReadMatching(TSearchRec& rec) {
 
 } // namespace
 
-TSearchRec::~TSearchRec() { FindClose(*this); }
+TSearchRec::~TSearchRec() {
+    FindClose(*this);
+}
 
 int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
     FindClose(rec);

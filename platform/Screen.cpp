@@ -7,7 +7,9 @@ ScreenSizeSource& Source() {
 }
 } // namespace
 
-void SetScreenSizeSource(ScreenSizeSource source) { Source() = std::move(source); }
+void SetScreenSizeSource(ScreenSizeSource source) {
+    Source() = std::move(source);
+}
 
 ScreenSize GetScreenSize() {
     const auto& source = Source();

@@ -13,7 +13,7 @@ namespace {
 
 struct Received {
     std::vector<std::string> lines;
-    std::string filePath;               // when set, the file's content at each call
+    std::string filePath; // when set, the file's content at each call
     std::vector<std::string> fileAtCall;
 };
 

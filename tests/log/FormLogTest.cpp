@@ -289,3 +289,20 @@ TEST_F(FormLogTest, ClosingAndShowingAgainLosesNoLines) {
     EXPECT_EQ(Row(0), Line(1));
     EXPECT_EQ(Row(8), Line(9));
 }
+
+TEST(FormLogReceiver, ADestroyedWindowIsNoLongerTheLogsReceiver) {
+    auto window = std::make_unique<TfrmLog>();
+    CLog::Instance()->callback = &TfrmLog::OnLog;
+    CLog::Instance()->callbackData = window.get();
+    CLog::Instance()->Log("held");
+    EXPECT_EQ(window->LineCount(), 1u);
+    window.reset();
+    EXPECT_EQ(CLog::Instance()->callback, nullptr);
+    CLog::Instance()->Log("after the window"); // must not reach freed memory (ASan)
+    CLog::Destroy();
+
+    // Without a log instance, destroying the window creates none.
+    window = std::make_unique<TfrmLog>();
+    window.reset();
+    EXPECT_FALSE(CLog::Exists());
+}

@@ -9,8 +9,12 @@ using namespace testtree;
 
 TEST(ExtractFilePath, KeepsEverythingThroughTheLastSlash) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/proj/*.*", "/proj/"}, {"/proj/sub/a.obj", "/proj/sub/"}, {"a.obj", ""},
-        {"/", "/"},              {"rel/x", "rel/"},                  {"", ""},
+        {"/proj/*.*", "/proj/"},
+        {"/proj/sub/a.obj", "/proj/sub/"},
+        {"a.obj", ""},
+        {"/", "/"},
+        {"rel/x", "rel/"},
+        {"", ""},
         {"/proj//*.*", "/proj//"},
     };
     for (const auto& [path, dir] : cases) {

@@ -36,9 +36,9 @@ TEST(FindFile, DeliversEveryEntryWithOnlyRealDirectoriesMarked) {
 
     const auto seen = enumerate(tmp / "*.*");
     const std::map<std::string, int> expected = {
-        {".", faDirectory}, {"..", faDirectory},    {"a.obj", 0},  {"noext", 0},
-        {".hidden", 0},     {"sub", faDirectory},   {"linkdir", 0}, {"dangling", 0},
-        {"bad\xff\xfe.obj", 0},
+        {".", faDirectory}, {"..", faDirectory}, {"a.obj", 0},
+        {"noext", 0},       {".hidden", 0},      {"sub", faDirectory},
+        {"linkdir", 0},     {"dangling", 0},     {"bad\xff\xfe.obj", 0},
     };
     EXPECT_EQ(seen, expected);
 }

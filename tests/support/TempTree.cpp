@@ -42,14 +42,17 @@ int makeWritable(const char* path, const struct stat* st, int type, FTW*) {
 
 TempDir::TempDir() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qc-test-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qc-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         fail("mkdtemp", pattern);
     }
     root = pattern;
 }
 
-TempDir::~TempDir() { removeTree(root); }
+TempDir::~TempDir() {
+    removeTree(root);
+}
 
 void mkdirp(const std::string& path) {
     for (size_t pos = 1; pos <= path.size(); ++pos) {

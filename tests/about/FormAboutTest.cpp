@@ -82,7 +82,7 @@ TEST(TfrmAbout, LinkLabelsReadAsOneSentence) {
     QLabel* address = label(form, "lblInfo2");
     QLabel* rest = label(form, "lblInfo3");
     EXPECT_EQ(visit->text() + " " + address->text() + " " + rest->text(),
-              "Visit https://quarnel.org for updates and documentation.");
+              "Visit https://quarnel.example.org for updates and documentation.");
 
     // Each part follows the one before it a blank or two later on the same line, or starts the
     // next line where the sentence began.
@@ -128,7 +128,7 @@ TEST_F(TfrmAboutLink, ClickOpensTheAddressAndTheDialogStaysOpen) {
     QLabel* address = label(form, "lblInfo2");
     QTest::mouseClick(address, Qt::LeftButton);
     ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened.front(), QUrl("https://quarnel.org"));
+    EXPECT_EQ(catcher.opened.front(), QUrl("https://quarnel.example.org"));
     EXPECT_TRUE(form.isVisible());
 
     QTest::mouseClick(address, Qt::LeftButton);

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -165,11 +164,16 @@ std::optional<std::string> readRegularFile(const std::string& path, struct stat*
         err = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
     } else {
         err = 0;
-        char buf[65536];
+        // Sized by the file, with room to see that it ends; a file that grows meanwhile is read on.
+        std::size_t used = 0;
+        content.resize(static_cast<std::size_t>(st->st_size) + 1);
         for (;;) {
-            const ssize_t n = read(fd, buf, sizeof buf);
+            if (used == content.size()) {
+                content.resize(content.size() * 2);
+            }
+            const ssize_t n = read(fd, content.data() + used, content.size() - used);
             if (n > 0) {
-                content.append(buf, static_cast<std::size_t>(n));
+                used += static_cast<std::size_t>(n);
             } else if (n == 0) {
                 break;
             } else if (errno != EINTR) {
@@ -177,6 +181,7 @@ std::optional<std::string> readRegularFile(const std::string& path, struct stat*
                 break;
             }
         }
+        content.resize(used);
     }
     close(fd);
     if (err != 0) {
@@ -233,12 +238,12 @@ void replaceFile(const std::string& target, const std::string& content, const st
     const std::string base = target.substr(dir.size()).substr(0, 200);
 
     static std::atomic<unsigned> counter{0};
-    std::random_device random;
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + "." + base + ".tmp" + std::to_string(getpid()) + "-" +
-               std::to_string(counter++) + "-" + std::to_string(random() % 1000000);
+        // Unique among running processes; one left behind by a crash is stepped over.
+        temp = dir + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+               ".tmp";
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
             failStore("creating a temporary file", target, errno);

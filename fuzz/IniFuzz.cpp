@@ -1,0 +1,150 @@
+// Takes arbitrary bytes as the content of an INI file and reads it through TIniFile and
+// Settings::Read, then stores into it, checking what must hold whatever the file holds.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "IniFile.h"
+#include "Screen.h"
+#include "Settings.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+// No stored value can hold a line feed, so this default shows that a key was missing.
+const std::string kMissing = "\n";
+
+const std::pair<const char*, const char*> kKeys[] = {
+    {"frmMain", "AppWidth"},
+    {"frmMain", "AppHeight"},
+    {"frmMain", "AppPositionX"},
+    {"frmMain", "AppPositionY"},
+    {"frmMain", "Maximized"},
+    {"frmMain", "AlwaysOnTop"},
+    {"Logging", "LogToFile"},
+    {"Logging", "MaxUiLogLines"},
+    {"Application", "ProjectDir"},
+    {"Application", "DirsToDelete"},
+    {"Application", "FilesToDelete"},
+    {"Other", "Key"},
+    {"a", "b"},
+    {"S", "k"},
+};
+constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "violated: %s\n", what);
+        std::abort();
+    }
+}
+
+const std::string& workFile() {
+    static const std::string path = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string dir =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qc-ini-fuzz-XXXXXX";
+        check(mkdtemp(dir.data()) != nullptr, "a work directory can be made");
+        return dir + "/fuzz.ini";
+    }();
+    return path;
+}
+
+void putFile(const std::string& path, const uint8_t* data, std::size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    check(fd >= 0, "the input file can be made");
+    check(size == 0 || write(fd, data, size) == static_cast<ssize_t>(size), "the input is written");
+    close(fd);
+}
+
+std::vector<std::string> readAll(const TIniFile& ini) {
+    std::vector<std::string> values;
+    for (const auto& [section, key] : kKeys) {
+        values.push_back(ini.ReadString(section, key, kMissing));
+    }
+    return values;
+}
+
+void checkReads(const TIniFile& ini) {
+    for (const auto& [section, key] : kKeys) {
+        const std::string text = ini.ReadString(section, key, kMissing);
+        const int32_t number = ini.ReadInteger(section, key, 12345);
+        if (text == kMissing) {
+            check(number == 12345, "a missing key reads as its default");
+            check(ini.ReadBool(section, key, true), "a missing flag reads as its default");
+            continue;
+        }
+        check(text.size() <= IniMaxValueLength, "a text is cut");
+        check(text.find('\n') == std::string::npos, "a text holds no line feed");
+        check(number == ParseIniInteger(text).value_or(12345), "a number reads through its text");
+        check(ini.ReadBool(section, key, false) == (ini.ReadInteger(section, key, 0) != 0),
+              "a flag is a number");
+    }
+}
+
+void checkPlacement(const Settings& s) {
+    check(s.AppWidth >= 250 && s.AppWidth <= kScreenWidth + 20, "the width is in its range");
+    check(s.AppHeight >= 200 && s.AppHeight <= kScreenHeight + 20, "the height is in its range");
+    check(int64_t{s.AppPositionX} + s.AppWidth <= kScreenWidth, "the window ends on the screen");
+    check(int64_t{s.AppPositionY} + s.AppHeight <= kScreenHeight, "the window ends on the screen");
+    check(s.AppPositionX >= 0 || s.AppPositionX == kScreenWidth - s.AppWidth, "left edge");
+    check(s.AppPositionY >= 0 || s.AppPositionY == kScreenHeight - s.AppHeight, "top edge");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SetScreenSizeSource([] { return ScreenSize{kScreenWidth, kScreenHeight}; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string& path = workFile();
+    putFile(path, data, size);
+
+    TIniFile ini(path);
+    checkReads(ini);
+
+    Settings settings;
+    check(settings.Read(path), "Read runs through");
+    checkPlacement(settings);
+
+    // One store changes the value it stores and no other.
+    const std::size_t which = size == 0 ? 0 : data[0] % kKeyCount;
+    const std::string value = " v" + std::to_string(size) + "=x ";
+    std::vector<std::string> expected = readAll(ini);
+    expected[which] = value;
+    try {
+        ini.WriteString(kKeys[which].first, kKeys[which].second, value);
+    } catch (const IniFileError& e) {
+        std::fprintf(stderr, "store failed: %s\n", e.what());
+        check(false, "a store into a writable file succeeds");
+    }
+    check(readAll(ini) == expected, "a store changes its own value only");
+    checkReads(ini);
+
+    // The record read goes back and comes back unchanged, and leaves other keys alone; a project
+    // directory with a CR in it cannot be stored.
+    const bool storable = settings.ProjectDir.find('\r') == std::string::npos;
+    const std::vector<std::string> before = readAll(ini);
+    check(settings.Write(path) == storable, "Write fails only on a line break");
+    if (storable) {
+        Settings back;
+        check(back.Read(path), "Read runs through");
+        check(back == settings, "Write then Read gives the record back");
+        const std::vector<std::string> after = readAll(ini);
+        for (std::size_t i = 11; i < kKeyCount; ++i) {
+            check(after[i] == before[i], "Write leaves other keys alone");
+        }
+    }
+    return 0;
+}

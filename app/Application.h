@@ -36,3 +36,16 @@ public:
 private:
     QSocketNotifier* signalNotifier = nullptr;
 };
+
+// A slot that runs `handler` on `object` and shows what it throws as the event loop would. Qt's
+// own frames are not exception-safe, so the program's handlers catch here, before an exception
+// would unwind through them; Application::notify stays the last resort.
+template <class Object> auto Guarded(Object* object, void (Object::*handler)()) {
+    return [object, handler] {
+        try {
+            (object->*handler)();
+        } catch (...) {
+            Application::ShowCurrentException();
+        }
+    };
+}

@@ -59,11 +59,14 @@ TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     designedSize = QSize(kClientWidth, ui->MainMenu->sizeHint().height() + kClientHeight);
     KeepDesignedSizeUnlessMaximized();
 
-    connect(ui->btnBrowseDir, &QPushButton::clicked, this, &TfrmMain::btnBrowseDirClick);
-    connect(ui->btnClean, &QPushButton::clicked, this, &TfrmMain::btnCleanClick);
-    connect(ui->actShowLog, &QAction::triggered, this, &TfrmMain::actShowLogExecute);
-    connect(ui->actShowSettings, &QAction::triggered, this, &TfrmMain::actShowSettingsExecute);
-    connect(ui->actShowAbout, &QAction::triggered, this, &TfrmMain::actShowAboutExecute);
+    connect(ui->btnBrowseDir, &QPushButton::clicked, this,
+            Guarded(this, &TfrmMain::btnBrowseDirClick));
+    connect(ui->btnClean, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnCleanClick));
+    connect(ui->actShowLog, &QAction::triggered, this, Guarded(this, &TfrmMain::actShowLogExecute));
+    connect(ui->actShowSettings, &QAction::triggered, this,
+            Guarded(this, &TfrmMain::actShowSettingsExecute));
+    connect(ui->actShowAbout, &QAction::triggered, this,
+            Guarded(this, &TfrmMain::actShowAboutExecute));
     connect(ui->edProjectDir, &QLineEdit::textChanged, this, &TfrmMain::UpdateCleanButton);
 
     try {
@@ -181,13 +184,17 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // A restore from the task bar, or the re-show after a style change, is no new show.
     if (!event->spontaneous() && !changingStyle) {
-        FormShow();
+        Guarded(this, &TfrmMain::FormShow)();
     }
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     bool canClose = true;
-    FormCloseQuery(canClose);
+    try {
+        FormCloseQuery(canClose);
+    } catch (...) {
+        Application::ShowCurrentException();
+    }
     if (canClose) {
         event->accept();
     } else {

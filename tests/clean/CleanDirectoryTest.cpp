@@ -212,7 +212,7 @@ TEST_F(CleanDirectoryTest, LetterCaseCountsAndEachRuleKeepsToItsKindOfEntry) {
 
 TEST_F(CleanDirectoryTest, EveryTickedItemThatMatchesMakesItsOwnAttempt) {
     touch(proj + "/a.obj");
-    clean(kNoRules, VectorRuleList{{"*.obj"}, {"a*"}});
+    clean(kNoRules, VectorRuleList{{"*.obj"}, {"a.ob?"}});
     EXPECT_THAT(lines, ElementsAre("File " + proj + "/a.obj deleted",
                                    "Failed to delete file " + proj + "/a.obj"));
 }
@@ -233,23 +233,31 @@ TEST_F(CleanDirectoryTest, NothingTickedLogsNothingAndChangesNothing) {
 
 TEST_F(CleanDirectoryTest, MissingTopDirectoryOrAFileInItsPlaceLogsNothing) {
     touch(tmp / "plain.obj");
-    CleanDirectory(tmp / "missing/*.*", VectorRuleList{{"CVS"}}, VectorRuleList{{"*"}});
-    CleanDirectory(tmp / "plain.obj/*.*", VectorRuleList{{"CVS"}}, VectorRuleList{{"*"}});
+    CleanDirectory(tmp / "missing/*.*", VectorRuleList{{"CVS"}}, VectorRuleList{{"*.obj"}});
+    CleanDirectory(tmp / "plain.obj/*.*", VectorRuleList{{"CVS"}}, VectorRuleList{{"*.obj"}});
     EXPECT_THAT(lines, IsEmpty());
     EXPECT_TRUE(exists(tmp / "plain.obj"));
 }
 
 TEST_F(CleanDirectoryTest, DotEntriesAreNeitherMatchedNorEntered) {
-    touch(tmp / "beside.obj", "parent's"); // reached only through ".."
-    touch(proj + "/a.obj");
-    touch(proj + "/s/b.obj");
+    // With a top mask of 253 bytes the length bound lets a walk that took ".." climb two levels
+    // at most, to the temporary directory and never above it: a faulty walk finds the files
+    // planted there and touches nothing outside.
+    const std::string head = tmp / "nested/";
+    ASSERT_LT(head.size(), 200u);
+    const std::string top = head + std::string(253 - 4 - head.size(), 'p');
+    touch(head + "beside.obj", "parent's");
+    touch(tmp / "above.obj", "grandparent's");
+    touch(top + "/a.obj");
+    touch(top + "/s/b.obj");
 
-    clean(VectorRuleList{{"."}, {".."}}, VectorRuleList{{"*"}});
+    CleanDirectory(top + "/*.*", VectorRuleList{{"."}, {".."}}, VectorRuleList{{"*.obj"}});
 
-    EXPECT_THAT(lines, UnorderedElementsAre("File " + proj + "/a.obj deleted",
-                                            "File " + proj + "/s/b.obj deleted"));
-    EXPECT_EQ(readFile(tmp / "beside.obj"), "parent's");
-    EXPECT_TRUE(isRealDir(proj + "/s"));
+    EXPECT_THAT(lines, UnorderedElementsAre("File " + top + "/a.obj deleted",
+                                            "File " + top + "/s/b.obj deleted"));
+    EXPECT_EQ(readFile(head + "beside.obj"), "parent's");
+    EXPECT_EQ(readFile(tmp / "above.obj"), "grandparent's");
+    EXPECT_TRUE(isRealDir(top + "/s"));
 }
 
 TEST_F(CleanDirectoryTest, ReadOnlyFileIsReportedAndKept) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "CLog.h"
+#include "Confine.h"
 #include "FormAbout.h"
 #include "FormLog.h"
 #include "FormMain.h"
@@ -84,6 +85,9 @@ template <class W> void WhenModal(std::function<void(W*)> act) {
 class FormMainTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The clean button walks real trees; nothing outside this one may change.
+        ConfineChangesTo({tmp.path()});
+        setenv("HOME", tmp.path().c_str(), 1);
         setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
         mkdirp(tmp / "bin");
     }

@@ -1,9 +1,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 
 #include "CLog.h"
 #include "CleanDirectory.h"
+#include "Confine.h"
+#include "FileUtils.h"
+#include "Recycle.h"
 #include "RuleList.h"
 #include "TempTree.h"
 
@@ -90,6 +95,10 @@ protected:
     // HOME lies on the same file system as the tree, so the trash in XDG_DATA_HOME is the one
     // used.
     void SetUp() override {
+        // A faulty walk climbing out of its tree as root would delete the machine's files.
+        if (!ConfineChangesTo({tmp.path()})) {
+            std::cerr << "note: Landlock unavailable, the walk tests run unconfined\n";
+        }
         setenv("HOME", tmp.path().c_str(), 1);
         setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
         CLog::Instance()->callback = &Collect;
@@ -376,4 +385,33 @@ TEST_F(CleanDirectoryTest, LinksAreNeverFollowedNorTrashedAndAMatchingLinkGoesAl
     EXPECT_EQ(snapshot(outside), before);
     EXPECT_THAT(snapshot(proj), ElementsAre("CVS@", "__history@", "linked@"));
     EXPECT_FALSE(exists(tmp / "data/Trash/files"));
+}
+
+TEST(Confinement, NothingOutsideTheTestTreeCanBeRemoved) {
+    TempDir inside;
+    TempDir outside;
+    touch(outside / "x.obj");
+    touch(outside / "CVS/e");
+    touch(inside / "y.obj");
+    // Confined in a child, so that this process can still sweep `outside` afterwards.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!ConfineChangesTo({inside.path()})) {
+            _exit(2);
+        }
+        const bool held = !DeleteFileA(outside / "x.obj") &&
+                          SendToRecycleBin(outside / "CVS") != 0 && DeleteFileA(inside / "y.obj");
+        _exit(held ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "Landlock unavailable";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(exists(outside / "x.obj"));
+    EXPECT_TRUE(exists(outside / "CVS/e"));
+    EXPECT_FALSE(exists(inside / "y.obj"));
 }

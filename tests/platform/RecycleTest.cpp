@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Confine.h"
 #include "FileUtils.h"
 #include "Recycle.h"
 #include "TempTree.h"
@@ -13,7 +14,12 @@ namespace {
 // sets it before its first GLib call.
 class RecycleTest : public testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1); }
+    // HOME on the tree's file system, so that GIO takes the trash in XDG_DATA_HOME.
+    void SetUp() override {
+        ConfineChangesTo({tmp.path()});
+        setenv("HOME", tmp.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
+    }
     TempDir tmp;
 };
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "Screen.h"
 #include "Settings.h"
 #include "TempTree.h"
@@ -42,26 +43,6 @@ protected:
 
     TempDir tmp;
     const std::string ini = tmp / "quarnel-clean.ini";
-};
-
-// Files above `bytes` cannot be written, for root too: a full disk as far as this process goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-
-private:
-    rlimit saved{};
-    void (*oldHandler)(int) = nullptr;
 };
 
 std::string s(int64_t n) {

@@ -1,4 +1,4 @@
-// The built program itself, copied into a fresh directory with a prepared INI file beside it.
+// The built program itself, copied into a fresh directory, with a prepared INI file.
 #include <sys/stat.h>
 
 #include <QProcess>
@@ -6,6 +6,7 @@
 #include <QThread>
 #include <chrono>
 #include <csignal>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 using namespace testtree;
 
 namespace {
+
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
@@ -24,47 +26,78 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
     }
     return condition();
 }
-} // namespace
 
-TEST(Executable, StartsLogsAndStoresItsSettingsWhenAskedToEnd) {
-    TempDir tmp;
-    const std::string exe = tmp / "quarnel-clean";
-    touch(exe, readFile(QC_EXE_PATH));
-    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-    touch(tmp / "quarnel-clean.ini",
-          "; prepared by hand\r\n[frmMain]\r\nAppPositionX=64\r\n"
-          "[Logging]\r\nLogToFile=1\r\n[Application]\r\nProjectDir=/nowhere\r\n"
-          "FilesToDelete=5\r\n");
+bool Contains(const std::string& path, const std::string& text) {
+    return exists(path) && readFile(path).find(text) != std::string::npos;
+}
 
+const std::string kPreparedIni =
+    "; prepared by hand\r\n[frmMain]\r\nAppPositionX=64\r\n[Logging]\r\nLogToFile=1\r\n"
+    "[Application]\r\nProjectDir=/nowhere\r\nFilesToDelete=5\r\n";
+
+// Starts the program at `exe` with `env` added, waits for its first line in `logFile`, then
+// asks it to end as a session does, with SIGTERM.
+void RunUntilStartedThenTerminate(const std::string& exe, const std::string& logFile,
+                                  const std::vector<std::pair<QString, QString>>& env) {
     QProcess program;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(QString::fromStdString(tmp.path()));
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const auto& [name, value] : env) {
+        environment.insert(name, value);
+    }
+    program.setProcessEnvironment(environment);
     program.start(QString::fromStdString(exe), {});
     ASSERT_TRUE(program.waitForStarted(10000));
-
-    const std::string logFile = tmp / "quarnel-clean.log";
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return exists(logFile) &&
-                   readFile(logFile).find("Application started") != std::string::npos;
-        },
-        std::chrono::seconds(20)));
-
+    ASSERT_TRUE(WaitFor([&] { return Contains(logFile, "Application started"); },
+                        std::chrono::seconds(20)));
     kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
 
-    const std::string ini = readFile(tmp / "quarnel-clean.ini");
+void ExpectStoredSettings(const std::string& iniPath) {
+    const std::string ini = readFile(iniPath);
     EXPECT_EQ(ini.rfind("; prepared by hand\r\n", 0), 0u) << ini;
     for (const char* line : {"AppPositionX=64\r\n", "LogToFile=1\r\n", "ProjectDir=/nowhere\r\n",
                              "FilesToDelete=5\r\n", "DirsToDelete=0\r\n", "MaxUiLogLines=1000\r\n",
                              "Maximized=0\r\n", "AlwaysOnTop=0\r\n"}) {
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
     }
-    const std::string log = readFile(logFile);
+}
+
+void CopyProgram(const std::string& exe) {
+    touch(exe, readFile(QC_EXE_PATH));
+    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+}
+
+} // namespace
+
+TEST(Executable, BesideItselfItLogsAndStoresItsSettingsWhenAskedToEnd) {
+    TempDir tmp;
+    const std::string exe = tmp / "quarnel-clean";
+    CopyProgram(exe);
+    touch(tmp / "quarnel-clean.ini", kPreparedIni);
+
+    RunUntilStartedThenTerminate(exe, tmp / "quarnel-clean.log", {});
+
+    ExpectStoredSettings(tmp / "quarnel-clean.ini");
+    const std::string log = readFile(tmp / "quarnel-clean.log");
     EXPECT_EQ(log.find("Application started"), 25u);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+}
+
+TEST(Executable, InAReadOnlyDirectoryItKeepsItsFilesInTheXdgFolders) {
+    TempDir tmp;
+    const std::string exe = tmp / "bin/quarnel-clean";
+    CopyProgram(exe);
+    ASSERT_EQ(chmod((tmp / "bin").c_str(), 0555), 0);
+    touch(tmp / "cfg/quarnel-clean/quarnel-clean.ini", kPreparedIni);
+
+    RunUntilStartedThenTerminate(exe, tmp / "state/quarnel-clean/quarnel-clean.log",
+                                 {{"XDG_CONFIG_HOME", QString::fromStdString(tmp / "cfg")},
+                                  {"XDG_STATE_HOME", QString::fromStdString(tmp / "state")}});
+
+    ExpectStoredSettings(tmp / "cfg/quarnel-clean/quarnel-clean.ini");
+    EXPECT_EQ(listDir(tmp / "bin"), std::vector<std::string>{"quarnel-clean"});
 }

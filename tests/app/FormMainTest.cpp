@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AppWindows.h"
 #include "CLog.h"
 #include "Confine.h"
 #include "FormAbout.h"
@@ -92,27 +93,17 @@ protected:
         mkdirp(tmp / "bin");
     }
     void TearDown() override {
-        main.reset();
-        frmMain = nullptr;
-        log.reset();
-        frmLog = nullptr;
-        about.reset();
-        frmAbout = nullptr;
-        settings.reset();
-        frmSettings = nullptr;
+        windows.reset();
         CLog::Destroy();
     }
 
-    // The four windows in the program's order.
+    // The four windows as the program makes them.
     void Start() {
-        main = std::make_unique<TfrmMain>(exe);
-        frmMain = main.get();
-        settings = std::make_unique<TfrmSettings>();
-        frmSettings = settings.get();
-        about = std::make_unique<TfrmAbout>();
-        frmAbout = about.get();
-        log = std::make_unique<TfrmLog>();
-        frmLog = log.get();
+        windows = std::make_unique<AppWindows>(exe);
+        main = frmMain;
+        settings = frmSettings;
+        about = frmAbout;
+        log = frmLog;
     }
 
     void WriteIni(const std::string& body) { touch(ini, body); }
@@ -134,10 +125,11 @@ protected:
     std::string exe = tmp / "bin/quarnel-clean";
     std::string ini = tmp / "bin/quarnel-clean.ini";
     std::string logFile = tmp / "bin/quarnel-clean.log";
-    std::unique_ptr<TfrmMain> main;
-    std::unique_ptr<TfrmSettings> settings;
-    std::unique_ptr<TfrmAbout> about;
-    std::unique_ptr<TfrmLog> log;
+    std::unique_ptr<AppWindows> windows;
+    TfrmMain* main = nullptr;
+    TfrmSettings* settings = nullptr;
+    TfrmAbout* about = nullptr;
+    TfrmLog* log = nullptr;
 };
 
 } // namespace
@@ -173,6 +165,21 @@ TEST_F(FormMainTest, FirstRunAppliesTheDefaultsAndCloseWritesEveryKey) {
     };
     EXPECT_EQ(values, expected);
     EXPECT_FALSE(exists(logFile));
+}
+
+TEST_F(FormMainTest, TheFourWindowsAreMadeHiddenAndGoWithTheirGlobalPointers) {
+    Start();
+    for (QWidget* window : std::initializer_list<QWidget*>{main, settings, about, log}) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->testAttribute(Qt::WA_QuitOnClose), window == main);
+    }
+    windows.reset();
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(frmSettings, nullptr);
+    EXPECT_EQ(frmAbout, nullptr);
+    EXPECT_EQ(frmLog, nullptr);
+    EXPECT_FALSE(CLog::Exists()); // the main window's FormDestroy ended the log
 }
 
 TEST_F(FormMainTest, TheVocabularyIsFixedAndInOrder) {
@@ -400,20 +407,20 @@ TEST_F(FormMainTest, FirstShowHooksUpTheLogWindowWhoseFirstLineIsApplicationStar
     EXPECT_EQ(log->LogLinesLimit(), 3);
     EXPECT_EQ(log->LineCount(), 1u);
 
-    Action(main.get(), "actShowLog")->trigger();
+    Action(main, "actShowLog")->trigger();
     EXPECT_TRUE(log->isVisible());
     log->tmrUpdateTimer();
-    ASSERT_EQ(ViewRows(log.get()), 1);
-    EXPECT_TRUE(ViewRow(log.get(), 0).endsWith("  Application started"));
+    ASSERT_EQ(ViewRows(log), 1);
+    EXPECT_TRUE(ViewRow(log, 0).endsWith("  Application started"));
 
     // Showing it again only brings it to the front; closing and reopening loses nothing.
-    Action(main.get(), "actShowLog")->trigger();
+    Action(main, "actShowLog")->trigger();
     log->close();
     CLog::Instance()->Log("while hidden");
-    Action(main.get(), "actShowLog")->trigger();
+    Action(main, "actShowLog")->trigger();
     log->tmrUpdateTimer();
-    ASSERT_EQ(ViewRows(log.get()), 2);
-    EXPECT_TRUE(ViewRow(log.get(), 1).endsWith("  while hidden"));
+    ASSERT_EQ(ViewRows(log), 2);
+    EXPECT_TRUE(ViewRow(log, 1).endsWith("  while hidden"));
 }
 
 TEST_F(FormMainTest, AnUnsignedLimitBeyondTheIntRangeActsAsTheLogWindowsOwn) {
@@ -471,7 +478,7 @@ TEST_F(FormMainTest, SettingsAppliedTakeEffectAtOnceAndCancelKeepsWhatWasInForce
     const QPoint placed = main->frameGeometry().topLeft();
 
     RunSettings(
-        main.get(),
+        main,
         [](TfrmSettings* dialog) {
             Click(dialog, "chbAlwaysOnTop");
             Click(dialog, "chbLogToFile");
@@ -489,7 +496,7 @@ TEST_F(FormMainTest, SettingsAppliedTakeEffectAtOnceAndCancelKeepsWhatWasInForce
 
     // Cancel and the close box change nothing and apply what is in force once more.
     RunSettings(
-        main.get(),
+        main,
         [](TfrmSettings* dialog) {
             Click(dialog, "chbAlwaysOnTop");
             Click(dialog, "chbLogToFile");
@@ -497,13 +504,13 @@ TEST_F(FormMainTest, SettingsAppliedTakeEffectAtOnceAndCancelKeepsWhatWasInForce
         },
         "btnCancel");
     RunSettings(
-        main.get(), [](TfrmSettings* dialog) { Click(dialog, "chbLogToFile"); }, nullptr);
+        main, [](TfrmSettings* dialog) { Click(dialog, "chbLogToFile"); }, nullptr);
     EXPECT_TRUE(main->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(CLog::Instance()->FilePath(), logFile);
     EXPECT_EQ(log->LogLinesLimit(), 5000);
 
     RunSettings(
-        main.get(),
+        main,
         [](TfrmSettings* dialog) {
             Click(dialog, "chbAlwaysOnTop");
             Click(dialog, "chbLogToFile");
@@ -534,7 +541,7 @@ TEST_F(FormMainTest, AboutOpensModallyFromTheHelpMenu) {
         shown = dialog->isModal() && dialog->isVisible();
         QTest::mouseClick(dialog->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
     });
-    Action(main.get(), "actShowAbout")->trigger();
+    Action(main, "actShowAbout")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(about->isVisible());
 }

@@ -36,9 +36,6 @@ public:
     void actShowSettingsExecute();
     void actShowAboutExecute();
 
-    // The settings as the window holds them (loaded at creation, refreshed at close).
-    const Settings& AppSettings() const { return appSettings; }
-
     // The window's designed client size, which it keeps unless maximized.
     static constexpr int kClientWidth = 407;
     static constexpr int kClientHeight = 313;

@@ -87,9 +87,7 @@ class FormMainTest : public testing::Test {
 protected:
     void SetUp() override {
         // The clean button walks real trees; nothing outside this one may change.
-        ConfineChangesTo({tmp.path()});
-        setenv("HOME", tmp.path().c_str(), 1);
-        setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
+        SandboxIn(tmp.path());
         mkdirp(tmp / "bin");
     }
     void TearDown() override {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -91,16 +90,9 @@ std::vector<std::string> snapshot(const std::string& dir, const std::string& rel
 
 class CleanDirectoryTest : public testing::Test {
 protected:
-    // GLib reads these once per process, at its first call; each test is a process of its own.
-    // HOME lies on the same file system as the tree, so the trash in XDG_DATA_HOME is the one
-    // used.
     void SetUp() override {
         // A faulty walk climbing out of its tree as root would delete the machine's files.
-        if (!ConfineChangesTo({tmp.path()})) {
-            std::cerr << "note: Landlock unavailable, the walk tests run unconfined\n";
-        }
-        setenv("HOME", tmp.path().c_str(), 1);
-        setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
+        SandboxIn(tmp.path());
         CLog::Instance()->callback = &Collect;
         CLog::Instance()->callbackData = &lines;
         mkdirp(proj);

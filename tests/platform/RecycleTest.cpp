@@ -10,16 +10,9 @@
 using namespace testtree;
 
 namespace {
-// GLib reads XDG_DATA_HOME once per process; every test here runs as a process of its own and
-// sets it before its first GLib call.
 class RecycleTest : public testing::Test {
 protected:
-    // HOME on the tree's file system, so that GIO takes the trash in XDG_DATA_HOME.
-    void SetUp() override {
-        ConfineChangesTo({tmp.path()});
-        setenv("HOME", tmp.path().c_str(), 1);
-        setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
-    }
+    void SetUp() override { SandboxIn(tmp.path()); }
     TempDir tmp;
 };
 } // namespace

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <iostream>
 
 namespace testtree {
 
@@ -50,6 +52,14 @@ bool ConfineChangesTo(const std::vector<std::string>& dirs) {
          syscall(SYS_landlock_restrict_self, rulesetFd, 0) == 0;
     close(rulesetFd);
     return ok;
+}
+
+void SandboxIn(const std::string& dir) {
+    if (!ConfineChangesTo({dir})) {
+        std::cerr << "note: Landlock unavailable, this test runs unconfined\n";
+    }
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
 }
 
 } // namespace testtree

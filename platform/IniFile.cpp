@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FileUtils.h"
+
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
@@ -190,11 +192,6 @@ std::optional<std::string> readRegularFile(const std::string& path, struct stat*
     return content;
 }
 
-std::string directoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The file a store must replace: `path` with every symbolic link along the last component
 // followed, so that the link itself stays and its target is replaced. A dangling link gives
 // the path that the store creates.
@@ -211,7 +208,8 @@ std::string resolveLinks(const std::string& path) {
             failStore("reading the link", current, errno);
         }
         target.resize(static_cast<std::size_t>(n));
-        current = (!target.empty() && target[0] == '/') ? target : directoryOf(current) + target;
+        current =
+            (!target.empty() && target[0] == '/') ? target : ExtractFilePath(current) + target;
     }
     failStore("following links", path, ELOOP);
 }
@@ -233,7 +231,7 @@ bool writeAll(int fd, std::string_view data) {
 // Puts `content` in place of the file at `target` through a flushed temporary file beside it.
 // `old` is the replaced file's status, or null where there is none yet.
 void replaceFile(const std::string& target, const std::string& content, const struct stat* old) {
-    const std::string dir = directoryOf(target);
+    const std::string dir = ExtractFilePath(target);
     // Short enough to stay within a file name's length however long the INI file's name is.
     const std::string base = target.substr(dir.size()).substr(0, 200);
 

@@ -64,13 +64,17 @@ void DeleteIfMatched(const std::string& dirPart, const std::string& name, const 
 
 } // namespace
 
-void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files) {
+void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
+                    const WalkGoOn& goOn) {
     TSearchRec rec;
     if (FindFirst(mask, faAnyFile, rec) != 0) {
         return;
     }
     const std::string dirPart = ExtractFilePath(mask);
     do {
+        if (goOn && !goOn()) {
+            break;
+        }
         if ((rec.Attr & faDirectory) != 0) {
             if (rec.Name == "." || rec.Name == "..") {
                 continue;
@@ -78,7 +82,7 @@ void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& file
             RecycleIfNamed(dirPart, rec.Name, dirs);
             // Also after a successful recycle: the deeper level then finds nothing to enumerate.
             if (mask.size() + rec.Name.size() < kMaxPath - 1) {
-                CleanDirectory(MakeSubdirMask(mask, rec.Name), dirs, files);
+                CleanDirectory(MakeSubdirMask(mask, rec.Name), dirs, files, goOn);
             }
         } else {
             DeleteIfMatched(dirPart, rec.Name, files);

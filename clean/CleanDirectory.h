@@ -1,8 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "RuleList.h"
+
+// Asked by the walk before it takes each entry; the walk stops (every level returns without
+// taking another entry) once it answers false, and must keep answering false from then on. An
+// empty function always goes on.
+using WalkGoOn = std::function<bool()>;
 
 // Walks the tree that `mask` ("<dir>/*.*") names, depth-first and pre-order: each real directory
 // whose name equals a ticked entry of `dirs` goes to the trash, each other entry whose name
@@ -14,7 +20,9 @@
 // mask length plus name length stays below kMaxPath - 1. "." and ".." are skipped. Symbolic
 // links are never entered nor trashed; a matching link is deleted itself. A mask whose
 // directory cannot be enumerated logs nothing. Both lists are asked afresh at every entry.
-void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files);
+// `goOn` is asked before each entry (see WalkGoOn).
+void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
+                    const WalkGoOn& goOn = {});
 
 // Case-sensitive match of `name` against `pattern` with '*' (any run, empty included) and '?'
 // (exactly one byte). Both NUL-terminated. A pattern that is exactly "*" matches every name; a

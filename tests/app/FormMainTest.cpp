@@ -24,6 +24,7 @@
 #include "FormLog.h"
 #include "FormMain.h"
 #include "FormSettings.h"
+#include "FreshProcess.h"
 #include "Settings.h"
 #include "TempTree.h"
 
@@ -398,6 +399,10 @@ int ViewRows(TfrmLog* window) {
 } // namespace
 
 TEST_F(FormMainTest, FirstShowHooksUpTheLogWindowWhoseFirstLineIsApplicationStarted) {
+    // The hook-up happens at the first show of a main window in the process, and only then.
+    if (RanInAFreshProcess()) {
+        return;
+    }
     WriteIni("[Logging]\r\nMaxUiLogLines=3\r\n");
     Start();
     EXPECT_EQ(log->LineCount(), 0u);
@@ -470,6 +475,10 @@ void Pick(TfrmSettings* dialog, const QString& entry) {
 } // namespace
 
 TEST_F(FormMainTest, SettingsAppliedTakeEffectAtOnceAndCancelKeepsWhatWasInForce) {
+    // Counts the log window's lines, which it has only once hooked up at the process's first show.
+    if (RanInAFreshProcess()) {
+        return;
+    }
     WriteIni("[Application]\r\nProjectDir=/p\r\nFilesToDelete=5\r\n");
     Start();
     main->show();

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
+
+#include "TempTree.h"
 
 namespace testtree {
 
@@ -55,9 +58,18 @@ bool ConfineChangesTo(const std::vector<std::string>& dirs) {
 }
 
 void SandboxIn(const std::string& dir) {
-    if (!ConfineChangesTo({dir})) {
-        std::cerr << "note: Landlock unavailable, this test runs unconfined\n";
+    const std::string& root = ProcessRoot();
+    if (dir.compare(0, root.size() + 1, root + "/") != 0) {
+        throw std::invalid_argument("SandboxIn: " + dir + " is not beneath " + root);
     }
+    // Landlock can only narrow, never widen: one rule over the root serves every later test.
+    [[maybe_unused]] static const bool confined = [&root] {
+        const bool ok = ConfineChangesTo({root});
+        if (!ok) {
+            std::cerr << "note: Landlock unavailable, these tests run unconfined\n";
+        }
+        return ok;
+    }();
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,17 +39,47 @@ int makeWritable(const char* path, const struct stat* st, int type, FTW*) {
     return 0;
 }
 
-} // namespace
-
-TempDir::TempDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qc-test-XXXXXX";
+std::string makeTempDir(const std::string& parent, const char* prefix) {
+    std::string pattern = parent + "/" + prefix + "XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         fail("mkdtemp", pattern);
     }
-    root = pattern;
+    return pattern;
 }
+
+// Once confined, the process may no longer remove the root itself (that is a change in its
+// parent), so a small process started before any confinement removes it: it waits until every
+// copy of the pipe's write end is gone, which happens however the test process ends.
+void removeWhenThisProcessEnds(const std::string& path) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {"sh", "-c", "read -r _; exec rm -rf -- \"$0\"", path.c_str(), nullptr};
+    pid_t pid = 0;
+    posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[0]); // the write end stays open for as long as this process lives
+}
+
+} // namespace
+
+const std::string& ProcessRoot() {
+    static const std::string root = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string path = makeTempDir(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "qc-test-");
+        removeWhenThisProcessEnds(path);
+        return path;
+    }();
+    return root;
+}
+
+TempDir::TempDir() : root(makeTempDir(ProcessRoot(), "")) {}
 
 TempDir::~TempDir() {
     removeTree(root);

@@ -6,7 +6,12 @@
 // Test helpers that build and read a real tree under a fresh temporary directory.
 namespace testtree {
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it on destruction
+// The directory that holds every TempDir of this process: made under $TMPDIR (or /tmp) at first
+// use, removed with everything in it when the process that made it exits. SandboxIn confines the
+// process to it, so that all the tests of one program can run in one process.
+const std::string& ProcessRoot();
+
+// A fresh directory under ProcessRoot(), removed with everything in it on destruction
 // (permissions are restored first, so read-only parts go too).
 class TempDir {
 public:

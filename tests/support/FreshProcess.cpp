@@ -1,0 +1,54 @@
+#include "FreshProcess.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempTree.h"
+
+namespace testtree {
+
+bool RanInAFreshProcess() {
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    if (unit.test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1) {
+        return false;
+    }
+    const testing::TestInfo& test = *unit.current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+    // This process may be confined to its root already, and so is the new one: its own root
+    // has to lie beneath this one.
+    const std::string tmpdir = "TMPDIR=" + ProcessRoot();
+    std::vector<char*> env;
+    for (char** var = environ; *var != nullptr; ++var) {
+        if (std::strncmp(*var, "TMPDIR=", 7) != 0) {
+            env.push_back(*var);
+        }
+    }
+    env.push_back(const_cast<char*>(tmpdir.c_str()));
+    env.push_back(nullptr);
+    const char* argv[] = {"/proc/self/exe", filter.c_str(), "--gtest_brief=1", nullptr};
+
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, const_cast<char**>(argv), env.data());
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start a process for " << filter << ": " << std::strerror(spawned);
+        return true;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "lost the process for " << filter;
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "failed in a process of its own (wait status " << status << ")";
+    }
+    return true;
+}
+
+} // namespace testtree

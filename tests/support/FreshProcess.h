@@ -1,0 +1,13 @@
+#pragma once
+
+namespace testtree {
+
+// For a test whose subject keeps state for the whole process (a flag set at the first show of a
+// main window), so that the test must be the first one its process runs. When this process runs
+// other tests too, runs the current test again in a new process of this program that runs it
+// alone, with that process's output in this one's; a failure there is a failure of this test.
+// Returns true when it did so, and the test then returns at once; false when this process runs
+// the test alone (as under CTest), and the test goes on here.
+bool RanInAFreshProcess();
+
+} // namespace testtree

@@ -2,7 +2,7 @@
 # Each first installs the Debian packages that are missing.
 
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libglib2.0-dev \
-            libelf-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
+            libelf-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev \
             desktop-file-utils xvfb xauth imagemagick fonts-dejavu-core \
             fonts-liberation2
 

@@ -36,8 +36,8 @@ bool RanInAFreshProcess() {
     const char* argv[] = {"/proc/self/exe", filter.c_str(), "--gtest_brief=1", nullptr};
 
     pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, const_cast<char**>(argv), env.data());
+    const int spawned = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr,
+                                    const_cast<char**>(argv), env.data());
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start a process for " << filter << ": " << std::strerror(spawned);
         return true;

@@ -45,8 +45,10 @@ bool RanInAFreshProcess() {
     int status = 0;
     if (waitpid(child, &status, 0) != child) {
         ADD_FAILURE() << "lost the process for " << filter;
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        ADD_FAILURE() << "failed in a process of its own (wait status " << status << ")";
+    } else if (WIFSIGNALED(status)) {
+        ADD_FAILURE() << "ended by signal " << WTERMSIG(status) << " in a process of its own";
+    } else if (WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "failed in a process of its own (exit code " << WEXITSTATUS(status) << ")";
     }
     return true;
 }

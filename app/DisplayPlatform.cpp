@@ -52,8 +52,7 @@ PlatformChoice ChoosePlatform(const DisplayEnvironment& env, const DisplayProbes
         if (probes.xReachable()) {
             return PlatformChoice::Xcb;
         }
-        return probes.waylandReachable() ? PlatformChoice::AsConfigured
-                                         : PlatformChoice::NoDisplay;
+        return probes.waylandReachable() ? PlatformChoice::AsConfigured : PlatformChoice::NoDisplay;
     }
     const std::vector<std::string> names = PlatformNames(*env.qtPlatform);
     bool onlyDisplayServers = !names.empty();

@@ -47,8 +47,7 @@ TEST(ChoosePlatform, PrefersXWhenUnchosenRespectsAChoiceAndSeesWhenNothingAnswer
     };
     for (const ChoiceCase& c : cases) {
         const DisplayEnvironment env{c.qtPlatform, ":7", "wayland-7"};
-        EXPECT_EQ(ChoosePlatform(env, {[&] { return c.x; }, [&] { return c.wayland; }}),
-                  c.expected)
+        EXPECT_EQ(ChoosePlatform(env, {[&] { return c.x; }, [&] { return c.wayland; }}), c.expected)
             << c.what;
     }
 }

@@ -4,7 +4,7 @@
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libglib2.0-dev \
             libelf-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
             desktop-file-utils xvfb xauth imagemagick fonts-dejavu-core \
-            fonts-liberation2 libxcb1-dev weston qt6-wayland
+            fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-svg-dev
 
 .PHONY: all deps build run test asan-test bench format clean
 

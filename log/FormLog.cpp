@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
 
 #include "LogLinesModel.h"
 #include "ScopedLock.h"
@@ -51,6 +53,33 @@ TfrmLog::~TfrmLog() {
         CLog::Instance()->callback = nullptr;
         CLog::Instance()->callbackData = nullptr;
     }
+}
+
+void TfrmLog::showEvent(QShowEvent* event) {
+    // Before the window is mapped, so that it appears where it stays.
+    if (!event->spontaneous()) {
+        keepInsideScreen();
+    }
+    QWidget::showEvent(event);
+}
+
+void TfrmLog::keepInsideScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    // The designed 742 x 323 with its minimum width of 600 becomes 1484 device pixels wide at a
+    // scale factor of 2: where the screen has less room the window gets narrower or lower.
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QSize frameExtra = frame.size() - size();
+    const QSize room = area.size() - frameExtra;
+    setMinimumSize(minimumSize().boundedTo(room));
+    resize(size().boundedTo(room));
+    const QSize framed = size() + frameExtra;
+    const int x = std::clamp(frame.x(), area.left(), area.left() + area.width() - framed.width());
+    const int y = std::clamp(frame.y(), area.top(), area.top() + area.height() - framed.height());
+    move(x, y);
 }
 
 void TfrmLog::OnLog(void* context, const char* line) {

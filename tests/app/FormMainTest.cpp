@@ -225,6 +225,19 @@ TEST_F(FormMainTest, ScreenReadersFindTheFieldTheListsAndTheBrowseButtonByName) 
     EXPECT_EQ(Button("btnBrowseDir")->text(), "...");
 }
 
+// The window list finds the program's own picture and, by the desktop file name, its entry.
+TEST_F(FormMainTest, TheWindowsCarryTheProgramsIcon) {
+    Start();
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "quarnel-clean");
+    for (QWidget* window : std::initializer_list<QWidget*>{main, log, settings, about}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        const QIcon icon = window->windowIcon();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.actualSize(QSize(256, 256)), QSize(256, 256));
+        EXPECT_EQ(icon.pixmap(QSize(64, 64)).toImage().pixelColor(32, 3), QColor(0x2a, 0x7f, 0xb8));
+    }
+}
+
 TEST_F(FormMainTest, StoredSizeIsNotAppliedAndTheDesignedSizeIsWrittenBack) {
     WriteIni(
         "[frmMain]\r\nAppWidth=500\r\nAppHeight=420\r\nAppPositionX=40\r\nAppPositionY=50\r\n");

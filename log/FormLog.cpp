@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -63,6 +64,23 @@ void TfrmLog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+namespace {
+// What the window manager's frame adds to a window's size. Before a window is mapped its own
+// frame is not known yet: then that of another framed window of the program, which the same
+// window manager frames alike.
+QSize FrameExtra(const QWidget& window) {
+    if (window.frameGeometry() != window.geometry()) {
+        return window.frameGeometry().size() - window.size();
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != &window && other->isVisible() && other->frameGeometry() != other->geometry()) {
+            return other->frameGeometry().size() - other->size();
+        }
+    }
+    return {};
+}
+} // namespace
+
 void TfrmLog::keepInsideScreen() {
     const QScreen* screen = this->screen();
     if (screen == nullptr) {
@@ -71,11 +89,11 @@ void TfrmLog::keepInsideScreen() {
     // The designed 742 x 323 with its minimum width of 600 becomes 1484 device pixels wide at a
     // scale factor of 2: where the screen has less room the window gets narrower or lower.
     const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    const QSize frameExtra = frame.size() - size();
+    const QSize frameExtra = FrameExtra(*this);
     const QSize room = area.size() - frameExtra;
     setMinimumSize(minimumSize().boundedTo(room));
     resize(size().boundedTo(room));
+    const QRect frame = frameGeometry();
     const QSize framed = size() + frameExtra;
     const int x = std::clamp(frame.x(), area.left(), area.left() + area.width() - framed.width());
     const int y = std::clamp(frame.y(), area.top(), area.top() + area.height() - framed.height());

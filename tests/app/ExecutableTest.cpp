@@ -156,8 +156,15 @@ TEST(Executable, OnWaylandItKeepsTheStoredPosition) {
     std::string prepared = kPreparedIni;
     prepared.insert(prepared.find("AppPositionX=64"), "AppPositionY=77\r\n");
     touch(tmp / "quarnel-clean.ini", prepared);
+    // Under the leak checker: the suppressions of the Wayland client's allocations at exit
+    // match on the full stack only, as the EGL driver's frames have no symbols.
+    QString leakOptions = qEnvironmentVariable("LSAN_OPTIONS");
+    if (!leakOptions.isEmpty()) {
+        leakOptions += ":fast_unwind_on_malloc=0";
+    }
     RunUntilStartedThenTerminate(exe, tmp / "quarnel-clean.log",
-                                 {{"QT_QPA_PLATFORM", QString()},
+                                 {{"LSAN_OPTIONS", leakOptions},
+                                  {"QT_QPA_PLATFORM", QString()},
                                   {"DISPLAY", QString()},
                                   {"WAYLAND_DISPLAY", "wl-quarnel"},
                                   {"XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime")}});

@@ -45,7 +45,8 @@ TEST_F(ScaledScreen, EveryWindowLiesInsideTheAvailableArea) {
     Settings record;
     frmSettings->settings = &record;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    for (QWidget* window : std::initializer_list<QWidget*>{frmMain, frmLog, frmSettings, frmAbout}) {
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{frmMain, frmLog, frmSettings, frmAbout}) {
         SCOPED_TRACE(window->objectName().toStdString());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -95,8 +95,12 @@ void TfrmLog::keepInsideScreen() {
     resize(size().boundedTo(room));
     const QRect frame = frameGeometry();
     const QSize framed = size() + frameExtra;
-    const int x = std::clamp(frame.x(), area.left(), area.left() + area.width() - framed.width());
-    const int y = std::clamp(frame.y(), area.top(), area.top() + area.height() - framed.height());
+    // Not std::clamp: a layout that cannot shrink that far leaves the window larger than the
+    // area, and then its top-left corner stays inside.
+    const int x =
+        std::max(area.left(), std::min(frame.x(), area.left() + area.width() - framed.width()));
+    const int y =
+        std::max(area.top(), std::min(frame.y(), area.top() + area.height() - framed.height()));
     move(x, y);
 }
 

@@ -4,9 +4,10 @@
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libglib2.0-dev \
             libelf-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev \
             desktop-file-utils xvfb xauth imagemagick fonts-dejavu-core \
-            fonts-liberation2
+            fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-svg-dev \
+            dpkg-dev lintian appstream bubblewrap
 
-.PHONY: all deps build run test asan-test bench format clean
+.PHONY: all deps build run test asan-test bench format clean package package-test
 
 all: build
 
@@ -41,8 +42,25 @@ asan-test: deps
 bench: build
 	./build/bin/walk-bench
 
+# The Debian package in build-deb/, built as Debian builds its own: the hardening flags of
+# dpkg-buildflags, the prefix /usr, a stripped program, time stamps from the last commit.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: deps
+	SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || date +%s) && \
+	export SOURCE_DATE_EPOCH && \
+	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DCMAKE_C_FLAGS="$$($(DEB_FLAGS) CFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" && \
+	cmake --build build-deb --target quarnel-clean qc_packaging_docs && \
+	cd build-deb && rm -f quarnel-clean_*.deb && cpack -G DEB
+
+# The package checked: lintian, and its files unpacked into a scratch root.
+package-test: package
+	packaging/tests/check-package.sh build-deb/quarnel-clean_*.deb
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-deb

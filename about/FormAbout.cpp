@@ -2,6 +2,7 @@
 
 #include "BuildStamp.h"
 #include "FileVersion.h"
+#include "ProgramPicture.h"
 #include "ui_FormAbout.h"
 
 #include <QCoreApplication>
@@ -16,20 +17,11 @@
 
 TfrmAbout* frmAbout = nullptr;
 
-// The picture lives in this static library's resources; referencing their initializer keeps the
-// linker from dropping them. Outside any namespace, as the macro requires.
-static void initAboutResources() {
-    Q_INIT_RESOURCE(about);
-}
-
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmAbout>()) {
-    initAboutResources();
     ui->setupUi(this);
     setFixedSize(size());
-
-    const QPixmap picture(QStringLiteral(":/about/quarnel-clean-64.png"));
-    ui->ProgramIcon->setPixmap(
-        picture.scaled(ui->ProgramIcon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    drawPicture();
+    colourLink();
 
     const std::string exe =
         QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
@@ -42,6 +34,18 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 }
 
 TfrmAbout::~TfrmAbout() = default;
+
+void TfrmAbout::drawPicture() {
+    ui->ProgramIcon->setPixmap(
+        ProgramPicture(ui->ProgramIcon->size(), ui->ProgramIcon->devicePixelRatioF()));
+}
+
+void TfrmAbout::colourLink() {
+    // The link colour of the dialog's own palette, so that the link reads on a dark one too.
+    QPalette palette = ui->lblInfo2->palette();
+    palette.setColor(QPalette::WindowText, this->palette().color(QPalette::Link));
+    ui->lblInfo2->setPalette(palette);
+}
 
 void TfrmAbout::sizeLabelsToText() {
     for (QLabel* label : ui->Panel1->findChildren<QLabel*>()) {
@@ -102,5 +106,13 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
 void TfrmAbout::showEvent(QShowEvent* event) {
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
+    // The screen it opens on may have another scale factor than the one it was built for.
+    drawPicture();
     QDialog::showEvent(event);
+}
+
+void TfrmAbout::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourLink();
 }

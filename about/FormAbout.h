@@ -26,10 +26,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Centres the window on its screen each time it is shown.
+    // Centres the window on its screen each time it is shown, and draws the picture for that
+    // screen's scale factor.
     void showEvent(QShowEvent* event) override;
+    // A new palette (a light or dark desktop theme) brings its link colour to the link label.
+    void changeEvent(QEvent* event) override;
 
 private:
+    void drawPicture();
+    void colourLink();
     void sizeLabelsToText();
     void placeLinkSentence();
 

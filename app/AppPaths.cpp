@@ -39,6 +39,28 @@ void MakeDirectories(const std::string& path) {
     }
 }
 
+// `dir` (with its trailing '/') is where an install puts the program: the bin directory of the
+// prefix that the build was configured for, or a bin directory whose prefix holds the program's
+// desktop entry, as `cmake --install` with any --prefix and the package leave it. Such a
+// directory may well be writable (~/.local/bin, /usr/bin for root), yet it is no place for
+// settings.
+bool InstalledIn(const std::string& dir) {
+    const std::string configured = QC_INSTALL_FULL_BINDIR "/";
+    if (dir == configured) {
+        return true;
+    }
+    const std::string binSuffix = "/" QC_INSTALL_BINDIR "/";
+    if (dir.size() < binSuffix.size() ||
+        dir.compare(dir.size() - binSuffix.size(), binSuffix.size(), binSuffix) != 0) {
+        return false;
+    }
+    const std::string prefix = dir.substr(0, dir.size() - binSuffix.size());
+    struct stat st {};
+    return stat((prefix + "/" QC_INSTALL_DATADIR "/applications/quarnel-clean.desktop").c_str(),
+                &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
 // The one place that chooses between beside the executable and the XDG folder.
 std::string DerivedFilePath(const std::string& exeName, const std::string& ext,
                             const char* xdgVariable, const char* xdgFallback) {
@@ -47,7 +69,7 @@ std::string DerivedFilePath(const std::string& exeName, const std::string& ext,
     if (dir.empty()) {
         dir = ".";
     }
-    if (DirectoryWritable(dir)) {
+    if (!InstalledIn(dir) && DirectoryWritable(dir)) {
         return besideExe;
     }
     const std::string folder = XdgDir(xdgVariable, xdgFallback) + "/quarnel-clean";

@@ -3,12 +3,16 @@
 #include <string>
 
 // Where the program keeps its INI and log files. Beside the executable, named like it with the
-// extension replaced, whenever the executable's directory can be written (the portable use).
-// Otherwise (an installed program in a system directory) the same file names under
+// extension replaced, whenever the executable's directory can be written and is not where an
+// install puts the program (the portable use: a copy in a folder of its own). Otherwise (an
+// installed program, or one in a directory it cannot write) the same file names under
 // $XDG_CONFIG_HOME/quarnel-clean/ for the INI file and $XDG_STATE_HOME/quarnel-clean/ for the log
 // file, with the XDG defaults ~/.config and ~/.local/state when those are unset or not absolute;
 // that folder is created when missing. A directory counts as not writable when access() says so
-// or when it grants write permission to nobody, so that the rule holds for root too.
+// or when it grants write permission to nobody, so that the rule holds for root too. An install
+// puts the program into the bin directory of the prefix that the build was configured for, or
+// into a bin directory whose prefix also holds share/applications/quarnel-clean.desktop (what
+// `cmake --install --prefix P` and the package leave).
 // Both paths are derived anew on every call from `exeName`, the executable's full path.
 std::string IniFilePath(const std::string& exeName);
 std::string LogFilePath(const std::string& exeName);

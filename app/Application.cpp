@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "ProgramPicture.h"
 #include "Screen.h"
 
 namespace {
@@ -29,6 +30,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
         QFont::insertSubstitutions(QString::fromLatin1(family),
                                    {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     }
+    // The window list and task bar show the program's own picture; on Wayland the desktop file
+    // name is also the application's id, which finds the desktop entry.
+    setWindowIcon(ProgramIcon());
+    setDesktopFileName(QStringLiteral("quarnel-clean"));
     SetScreenSizeSource([] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen == nullptr) {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -37,6 +38,12 @@ void ApplyMask(QListWidget& list, uint32_t mask) {
             list.item(i)->setCheckState(Qt::Checked);
         }
     }
+}
+
+// A Wayland client is never told where its window is (Qt reports 0,0 there); storing that
+// would lose the placement that the user made on an earlier run.
+bool PlatformKnowsWindowPosition() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 uint32_t BuildMask(const QListWidget& list) {
@@ -120,8 +127,10 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
         const QRect frame = frameGeometry();
         appSettings.AppWidth = frame.width();
         appSettings.AppHeight = frame.height();
-        appSettings.AppPositionY = frame.y();
-        appSettings.AppPositionX = frame.x();
+        if (PlatformKnowsWindowPosition()) {
+            appSettings.AppPositionY = frame.y();
+            appSettings.AppPositionX = frame.x();
+        }
     }
     appSettings.ProjectDir = ToBytes(ui->edProjectDir->text());
     appSettings.DirsToDelete = BuildMask(*ui->chboxDirectories);

@@ -1,10 +1,16 @@
-// The process entry: the application object, the four windows and the message loop.
+// The process entry: the platform, the application object, the four windows and the message
+// loop.
 #include "AppPaths.h"
 #include "AppWindows.h"
 #include "Application.h"
+#include "DisplayPlatform.h"
 #include "FormMain.h"
 
 int main(int argc, char** argv) {
+    // Before the application object, which would abort without a display.
+    if (!PrepareDisplayPlatform("quarnel-clean")) {
+        return 1;
+    }
     Application app(argc, argv);
     try {
         app.Title = QStringLiteral("Quarnel project cleaner");

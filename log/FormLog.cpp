@@ -2,10 +2,13 @@
 
 #include "CLog.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
 
 #include "LogLinesModel.h"
 #include "ScopedLock.h"
@@ -51,6 +54,54 @@ TfrmLog::~TfrmLog() {
         CLog::Instance()->callback = nullptr;
         CLog::Instance()->callbackData = nullptr;
     }
+}
+
+void TfrmLog::showEvent(QShowEvent* event) {
+    // Before the window is mapped, so that it appears where it stays.
+    if (!event->spontaneous()) {
+        keepInsideScreen();
+    }
+    QWidget::showEvent(event);
+}
+
+namespace {
+// What the window manager's frame adds to a window's size. Before a window is mapped its own
+// frame is not known yet: then that of another framed window of the program, which the same
+// window manager frames alike.
+QSize FrameExtra(const QWidget& window) {
+    if (window.frameGeometry() != window.geometry()) {
+        return window.frameGeometry().size() - window.size();
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != &window && other->isVisible() && other->frameGeometry() != other->geometry()) {
+            return other->frameGeometry().size() - other->size();
+        }
+    }
+    return {};
+}
+} // namespace
+
+void TfrmLog::keepInsideScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    // The designed 742 x 323 with its minimum width of 600 becomes 1484 device pixels wide at a
+    // scale factor of 2: where the screen has less room the window gets narrower or lower.
+    const QRect area = screen->availableGeometry();
+    const QSize frameExtra = FrameExtra(*this);
+    const QSize room = area.size() - frameExtra;
+    setMinimumSize(minimumSize().boundedTo(room));
+    resize(size().boundedTo(room));
+    const QRect frame = frameGeometry();
+    const QSize framed = size() + frameExtra;
+    // Not std::clamp: a layout that cannot shrink that far leaves the window larger than the
+    // area, and then its top-left corner stays inside.
+    const int x =
+        std::max(area.left(), std::min(frame.x(), area.left() + area.width() - framed.width()));
+    const int y =
+        std::max(area.top(), std::min(frame.y(), area.top() + area.height() - framed.height()));
+    move(x, y);
 }
 
 void TfrmLog::OnLog(void* context, const char* line) {

@@ -51,7 +51,13 @@ public:
     // Whether lines changed since the list was last brought up to date.
     bool LinesDirty() const { return linesDirty; }
 
+protected:
+    // Each showing keeps the window, frame included, inside its screen's available area.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void keepInsideScreen();
+
     std::unique_ptr<Ui::TfrmLog> ui;
     QTimer* tmrUpdate = nullptr;
 

@@ -35,10 +35,11 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmSe
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    // clicked, not toggled: it reports the user's clicks only, so setting the boxes in FormShow
-    // does not come back here (the handler would leave tmpSettings as it is anyway).
-    connect(ui->chbAlwaysOnTop, &QCheckBox::clicked, this, &TfrmSettings::chbAlwaysOnTopClick);
-    connect(ui->chbLogToFile, &QCheckBox::clicked, this, &TfrmSettings::chbAlwaysOnTopClick);
+    // toggled, not clicked: every change of a tick counts, whether by mouse, keyboard or an
+    // assistive tool's toggle action. FormShow's own changes come back here too and leave
+    // tmpSettings as it is, since the box then shows what the copy already holds.
+    connect(ui->chbAlwaysOnTop, &QCheckBox::toggled, this, &TfrmSettings::chbAlwaysOnTopClick);
+    connect(ui->chbLogToFile, &QCheckBox::toggled, this, &TfrmSettings::chbAlwaysOnTopClick);
     // activated, not currentIndexChanged: only a pick by the user changes the limit, never the
     // selection that FormShow makes.
     connect(ui->cmbMaxUiLogLines, &QComboBox::activated, this,

@@ -37,8 +37,8 @@ public:
     // MaxUiLogLines (the last entry when all are below) without changing MaxUiLogLines.
     // Throws std::logic_error when `settings` is null.
     void FormShow();
-    // A click on either check box: tmpSettings.AlwaysOnTop := the "always on top" box. The
-    // "log to file" box is read at Apply.
+    // Any change of either check box's tick: tmpSettings.AlwaysOnTop := the "always on top"
+    // box. The "log to file" box is read at Apply.
     void chbAlwaysOnTopClick();
     // The user picked a list entry: tmpSettings.MaxUiLogLines := its number.
     void cmbMaxUiLogLinesChange();

@@ -102,6 +102,25 @@ TEST(TfrmAbout, LinkLabelsReadAsOneSentence) {
     EXPECT_EQ(address->cursor().shape(), Qt::PointingHandCursor);
 }
 
+// The link takes the palette's link colour, also after a change to a dark palette, where a fixed
+// blue would hardly read.
+TEST(TfrmAbout, TheLinkIsInThePalettesLinkColour) {
+    TfrmAbout form;
+    QLabel* address = label(form, "lblInfo2");
+    EXPECT_TRUE(address->styleSheet().isEmpty());
+    EXPECT_EQ(address->palette().color(address->foregroundRole()),
+              form.palette().color(QPalette::Link));
+
+    QPalette dark = form.palette();
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    form.setPalette(dark);
+    EXPECT_EQ(address->palette().color(address->foregroundRole()), QColor(0x8a, 0xb4, 0xf8));
+    EXPECT_EQ(label(form, "lblInfo1")->palette().color(QPalette::WindowText),
+              QColor(0xee, 0xee, 0xee));
+}
+
 // Takes the URLs that the desktop would open, through Qt's own handler registry.
 class UrlCatcher : public QObject {
     Q_OBJECT

@@ -51,3 +51,37 @@ TEST(AppPaths, XdgDefaultsUnderHomeWhenUnsetOrRelative) {
     EXPECT_EQ(LogFilePath(tmp / "bin/qc"), tmp / "home/.local/state/quarnel-clean/qc.log");
     EXPECT_TRUE(exists(tmp / "home/.config/quarnel-clean"));
 }
+
+// Where an install puts the program, the XDG folders hold its files even though the directory
+// can be written (~/.local/bin for its user, /usr/local/bin or /usr/bin for root); a copy in a
+// folder of its own stays portable, bin folder or not.
+TEST(AppPaths, AnInstalledProgramUsesTheXdgFoldersEvenInAWritableDirectory) {
+    TempDir tmp;
+    setenv("XDG_CONFIG_HOME", (tmp / "cfg").c_str(), 1);
+    setenv("XDG_STATE_HOME", (tmp / "state").c_str(), 1);
+    touch(tmp / ".local/share/applications/quarnel-clean.desktop");
+    mkdirp(tmp / ".local/bin");
+    mkdirp(tmp / "tools/bin");
+    touch(tmp / "portable/share/applications/quarnel-clean.desktop");
+    mkdirp(tmp / "other/share/applications/quarnel-clean.desktop"); // a folder, not the entry
+    mkdirp(tmp / "other/bin");
+
+    const std::string xdgIni = tmp / "cfg/quarnel-clean/quarnel-clean.ini";
+    const std::string xdgLog = tmp / "state/quarnel-clean/quarnel-clean.log";
+    struct Case {
+        std::string exe;
+        bool installed;
+    };
+    for (const Case& c : {
+             Case{tmp / ".local/bin/quarnel-clean", true},
+             Case{QC_INSTALL_FULL_BINDIR "/quarnel-clean", true},
+             Case{tmp / "tools/bin/quarnel-clean", false},
+             Case{tmp / "portable/quarnel-clean", false},
+             Case{tmp / "other/bin/quarnel-clean", false},
+         }) {
+        SCOPED_TRACE(c.exe);
+        EXPECT_EQ(IniFilePath(c.exe), c.installed ? xdgIni : c.exe + ".ini");
+        EXPECT_EQ(LogFilePath(c.exe), c.installed ? xdgLog : c.exe + ".log");
+    }
+    EXPECT_FALSE(exists(QC_INSTALL_FULL_BINDIR "/quarnel-clean.ini"));
+}

@@ -35,15 +35,15 @@ const std::string kPreparedIni =
     "; prepared by hand\r\n[frmMain]\r\nAppPositionX=64\r\n[Logging]\r\nLogToFile=1\r\n"
     "[Application]\r\nProjectDir=/nowhere\r\nFilesToDelete=5\r\n";
 
-// Starts the program at `exe` with `env` added, waits for its first line in `logFile`, then
-// asks it to end as a session does, with SIGTERM.
+// Starts the program at `exe` with `env` added (a null value removes the variable), waits for its
+// first line in `logFile`, then asks it to end as a session does, with SIGTERM.
 void RunUntilStartedThenTerminate(const std::string& exe, const std::string& logFile,
                                   const std::vector<std::pair<QString, QString>>& env) {
     QProcess program;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     for (const auto& [name, value] : env) {
-        environment.insert(name, value);
+        value.isNull() ? environment.remove(name) : environment.insert(name, value);
     }
     program.setProcessEnvironment(environment);
     program.start(QString::fromStdString(exe), {});
@@ -100,4 +100,79 @@ TEST(Executable, InAReadOnlyDirectoryItKeepsItsFilesInTheXdgFolders) {
 
     ExpectStoredSettings(tmp / "cfg/quarnel-clean/quarnel-clean.ini");
     EXPECT_EQ(listDir(tmp / "bin"), std::vector<std::string>{"quarnel-clean"});
+}
+
+// Without any display the program says so in one line and ends, rather than aborting in Qt.
+TEST(Executable, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {
+    TempDir tmp;
+    const std::string exe = tmp / "quarnel-clean";
+    CopyProgram(exe);
+    mkdirp(tmp / "runtime");
+    for (const QString& platform : {QString(), QStringLiteral("xcb")}) {
+        SCOPED_TRACE(platform.toStdString());
+        auto environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"}) {
+            environment.remove(name);
+        }
+        if (!platform.isNull()) {
+            environment.insert("QT_QPA_PLATFORM", platform);
+        }
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QString::fromStdString(exe), {});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.readAllStandardError().toStdString(),
+                  "quarnel-clean: cannot open display: DISPLAY is not set, WAYLAND_DISPLAY is not "
+                  "set\n");
+        EXPECT_EQ(listDir(tmp.path()), (std::vector<std::string>{"quarnel-clean", "runtime"}));
+    }
+}
+
+// Under a compositor with no X server the program runs as a Wayland client, which is never
+// told where its window is: the position stored before stays, the rest is stored as usual.
+TEST(Executable, OnWaylandItKeepsTheStoredPosition) {
+    TempDir tmp;
+    mkdirp(tmp / "runtime");
+    ASSERT_EQ(chmod((tmp / "runtime").c_str(), 0700), 0);
+    QProcess compositor;
+    auto compositorEnv = QProcessEnvironment::systemEnvironment();
+    compositorEnv.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime"));
+    compositor.setProcessEnvironment(compositorEnv);
+    compositor.setStandardOutputFile(QString::fromStdString(tmp / "weston.log"));
+    compositor.setStandardErrorFile(QString::fromStdString(tmp / "weston.log"));
+    compositor.start("weston", {"--backend=headless-backend.so", "--socket=wl-quarnel",
+                                "--shell=kiosk-shell.so", "--idle-time=0"});
+    if (!compositor.waitForStarted(5000) ||
+        !WaitFor([&] { return exists(tmp / "runtime/wl-quarnel"); }, std::chrono::seconds(10))) {
+        GTEST_SKIP() << "no headless weston here";
+    }
+
+    const std::string exe = tmp / "quarnel-clean";
+    CopyProgram(exe);
+    std::string prepared = kPreparedIni;
+    prepared.insert(prepared.find("AppPositionX=64"), "AppPositionY=77\r\n");
+    touch(tmp / "quarnel-clean.ini", prepared);
+    // Under the leak checker: the suppressions of the Wayland client's allocations at exit
+    // match on the full stack only, as the EGL driver's frames have no symbols.
+    QString leakOptions = qEnvironmentVariable("LSAN_OPTIONS");
+    if (!leakOptions.isEmpty()) {
+        leakOptions += ":fast_unwind_on_malloc=0";
+    }
+    RunUntilStartedThenTerminate(exe, tmp / "quarnel-clean.log",
+                                 {{"LSAN_OPTIONS", leakOptions},
+                                  {"QT_QPA_PLATFORM", QString()},
+                                  {"DISPLAY", QString()},
+                                  {"WAYLAND_DISPLAY", "wl-quarnel"},
+                                  {"XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime")}});
+    compositor.terminate();
+    compositor.waitForFinished(10000);
+
+    ExpectStoredSettings(tmp / "quarnel-clean.ini");
+    const std::string ini = readFile(tmp / "quarnel-clean.ini");
+    EXPECT_NE(ini.find("AppPositionY=77\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("AppWidth="), std::string::npos) << ini;
 }

@@ -1,7 +1,9 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -193,6 +195,48 @@ TEST_F(FormMainTest, TheVocabularyIsFixedAndInOrder) {
     EXPECT_EQ(Dirs()->item(0)->text(), "__history");
     EXPECT_EQ(Dirs()->item(1)->text(), "CVS");
     EXPECT_EQ(main->windowTitle(), "Quarnel project cleaner");
+}
+
+// What a screen reader announces: each field and list by the caption of the label in front of
+// it (the label's keyboard buddy), the browse button by what it does, not as "...".
+TEST_F(FormMainTest, ScreenReadersFindTheFieldTheListsAndTheBrowseButtonByName) {
+    Start();
+    struct Named {
+        const char* widget;
+        const char* label;
+        const char* name;
+    };
+    for (const Named& n : {Named{"edProjectDir", "lblDir", "Project directory"},
+                           Named{"chboxDirectories", "Label1", "Directories to delete"},
+                           Named{"chboxFiles", "lblItems", "Files to delete"},
+                           Named{"btnBrowseDir", nullptr, "Choose the project directory"}}) {
+        SCOPED_TRACE(n.widget);
+        auto* widget = main->findChild<QWidget*>(n.widget);
+        ASSERT_NE(widget, nullptr);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), n.name);
+        if (n.label != nullptr) {
+            auto* label = main->findChild<QLabel*>(n.label);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->buddy(), widget);
+            EXPECT_TRUE(label->text().startsWith(QString::fromLatin1(n.name)));
+        }
+    }
+    EXPECT_EQ(Button("btnBrowseDir")->text(), "...");
+}
+
+// The window list finds the program's own picture and, by the desktop file name, its entry.
+TEST_F(FormMainTest, TheWindowsCarryTheProgramsIcon) {
+    Start();
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "quarnel-clean");
+    for (QWidget* window : std::initializer_list<QWidget*>{main, log, settings, about}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        const QIcon icon = window->windowIcon();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.actualSize(QSize(256, 256)), QSize(256, 256));
+        EXPECT_EQ(icon.pixmap(QSize(64, 64)).toImage().pixelColor(32, 3), QColor(0x2a, 0x7f, 0xb8));
+    }
 }
 
 TEST_F(FormMainTest, StoredSizeIsNotAppliedAndTheDesignedSizeIsWrittenBack) {

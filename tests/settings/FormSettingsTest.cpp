@@ -1,6 +1,7 @@
 // The settings dialog, driven through its real widgets: mouse clicks on the tabs, the boxes and
 // the buttons, picks in the list's popup, key presses, and the window system's close request.
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,6 +217,40 @@ INSTANTIATE_TEST_SUITE_P(
                                          Option::MaxUiLogLines),
                        ::testing::Values(Closing::Apply, Closing::Cancel, Closing::CloseBox)),
     optionCaseName);
+
+// An assistive tool's toggle action, a program's setChecked and the space key change the tick
+// without a mouse click; each change counts, and Apply stores the last one.
+TEST_F(SettingsDialog, AlwaysOnTopTakesEveryChangeOfTheTickNotOnlyClicks) {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"accessibility toggle action",
+         [this] {
+             QAccessibleInterface* box = QAccessible::queryAccessibleInterface(alwaysOnTop);
+             ASSERT_TRUE(box && box->actionInterface());
+             box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+        {"setChecked", [this] { alwaysOnTop->setChecked(!alwaysOnTop->isChecked()); }},
+        {"space key",
+         [this] {
+             alwaysOnTop->setFocus();
+             QTest::keyClick(alwaysOnTop, Qt::Key_Space);
+         }},
+    };
+    for (const auto& [how, toggle] : ways) {
+        SCOPED_TRACE(how);
+        for (const bool twice : {false, true}) {
+            record = distinctiveRecord();
+            runModal([&] {
+                showTab(generalTab);
+                toggle();
+                if (twice)
+                    toggle();
+                EXPECT_EQ(alwaysOnTop->isChecked(), !twice);
+                QTest::mouseClick(apply, Qt::LeftButton);
+            });
+            EXPECT_EQ(record.AlwaysOnTop, !twice) << (twice ? "toggled twice" : "toggled once");
+        }
+    }
+}
 
 TEST_F(SettingsDialog, EachShowingStartsFromTheRecordNotFromTheLastEdits) {
     // Edit everything, then cancel.

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Checks a built Debian package of the program: lintian reports no error, and unpacked into a
+# scratch root it holds exactly the expected files, a stripped and hardened program that still
+# carries its version note, valid metadata, and a program that keeps its files in the XDG
+# folders. Usage: check-package.sh <package.deb>
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+    echo "usage: $0 <package.deb>" >&2
+    exit 2
+fi
+deb=$(realpath "$1")
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quarnel-package.XXXXXX")
+# The clean-up runs confined to the scratch folder, as every removal in the tests does.
+cleanup() {
+    bwrap --ro-bind / / --dev /dev --proc /proc --bind "$scratch" "$scratch" \
+        find "$scratch" -mindepth 1 -delete
+    rmdir "$scratch"
+}
+trap cleanup EXIT
+
+echo "== lintian"
+lintian_status=0
+lintian_output=$(lintian --fail-on error "$deb" 2>&1) || lintian_status=$?
+grep -v 'running with root privileges' <<<"$lintian_output" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors"
+
+echo "== control"
+version=$(dpkg-deb -f "$deb" Version)
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Version: $version"
+echo "Depends: $depends"
+# libqt6gui6 holds Qt's X platform plugin, qt6-wayland the Wayland one.
+for dependency in fonts-liberation2 qt6-wayland libqt6gui6 libqt6widgets6 libqt6svg6 libxcb1; do
+    grep -Eq "(^|, )$dependency( |,|$)" <<<"$depends" || fail "no dependency on $dependency"
+done
+
+echo "== files"
+root=$scratch/root
+mkdir "$root"
+dpkg -x "$deb" "$root"
+expected="usr/bin/quarnel-clean
+usr/share/applications/quarnel-clean.desktop
+usr/share/doc/quarnel-clean/changelog.Debian.gz
+usr/share/doc/quarnel-clean/copyright
+usr/share/icons/hicolor/64x64/apps/quarnel-clean.png
+usr/share/icons/hicolor/scalable/apps/quarnel-clean.svg
+usr/share/man/man1/quarnel-clean.1.gz
+usr/share/metainfo/org.example.quarnel.clean.metainfo.xml"
+actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
+echo "$actual"
+[ "$actual" = "$expected" ] || fail "files differ from the expected list:
+$(diff <(echo "$expected") <(echo "$actual") || true)"
+
+echo "== program"
+exe=$root/usr/bin/quarnel-clean
+[ -x "$exe" ] || fail "program not executable"
+sections=$(readelf -SW "$exe")
+grep -q '\.symtab' <<<"$sections" && fail "program not stripped"
+grep -q '\.note\.quarnel\.version' <<<"$sections" || fail "version note stripped"
+readelf -lW "$exe" | grep -q GNU_RELRO || fail "no RELRO"
+readelf -dW "$exe" | grep -q 'BIND_NOW' || fail "no BIND_NOW"
+readelf -hW "$exe" | grep -q 'DYN (Position-Independent' || fail "not position-independent"
+symbols=$(readelf -W --dyn-syms "$exe")
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
+grep -Eq '__[a-z]+_chk@' <<<"$symbols" || fail "no fortified functions"
+
+echo "== metadata"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.quarnel.clean.metainfo.xml" ||
+    fail "AppStream metadata invalid"
+out=$(desktop-file-validate "$root/usr/share/applications/quarnel-clean.desktop" 2>&1) ||
+    fail "desktop entry invalid"
+[ -z "$out" ] || fail "desktop entry: $out"
+gzip -t "$root/usr/share/man/man1/quarnel-clean.1.gz" || fail "manual page damaged"
+zcat "$root/usr/share/man/man1/quarnel-clean.1.gz" | grep -q '^\.TH QUARNEL-CLEAN 1 ' ||
+    fail "manual page is not of section 1"
+first=$(zcat "$root/usr/share/doc/quarnel-clean/changelog.Debian.gz" | head -n 1)
+[ "$first" = "quarnel-clean ($version) unstable; urgency=medium" ] ||
+    fail "changelog names another version: $first"
+head -n 1 "$root/usr/share/doc/quarnel-clean/copyright" |
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+    fail "copyright file is not machine-readable"
+
+echo "== the installed program keeps its files in the XDG folders"
+home=$scratch/home
+mkdir -p "$home/config/quarnel-clean" "$home/state" "$home/runtime"
+chmod 700 "$home/runtime"
+printf '[Logging]\r\nLogToFile=1\r\n' >"$home/config/quarnel-clean/quarnel-clean.ini"
+log=$home/state/quarnel-clean/quarnel-clean.log
+# Started, and ended as a session ends it, inside the confinement, which the signal does not
+# cross.
+status=0
+bwrap --ro-bind / / --dev /dev --proc /proc --bind "$scratch" "$scratch" \
+    env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=offscreen \
+    bash -c '"$1" & program=$!
+             for _ in $(seq 200); do
+                 grep -q "Application started" "$2" 2>/dev/null && break
+                 sleep 0.05
+             done
+             kill -TERM "$program"
+             wait "$program"' run "$exe" "$log" || status=$?
+[ "$status" -eq 0 ] || fail "program ended with status $status"
+grep -q 'Application started' "$log" 2>/dev/null || fail "no log line in $log"
+grep -q 'AppPositionX=' "$home/config/quarnel-clean/quarnel-clean.ini" ||
+    fail "settings not stored in the XDG folder"
+[ "$(ls "$root/usr/bin")" = quarnel-clean ] || fail "files beside the installed program"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "package checks passed"

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -392,8 +393,11 @@ TEST(Confinement, NothingOutsideTheTestTreeCanBeRemoved) {
         if (!ConfineChangesTo({inside.path()})) {
             _exit(2);
         }
-        const bool held = !DeleteFileA(outside / "x.obj") &&
-                          SendToRecycleBin(outside / "CVS") != 0 && DeleteFileA(inside / "y.obj");
+        const int outsideFd = open(outside.path().c_str(), O_RDONLY | O_DIRECTORY);
+        const int insideFd = open(inside.path().c_str(), O_RDONLY | O_DIRECTORY);
+        const bool held = !DeleteFileAt(outsideFd, "x.obj") &&
+                          SendToRecycleBin(outsideFd, "CVS") != 0 &&
+                          DeleteFileAt(insideFd, "y.obj");
         _exit(held ? 0 : 1);
     }
     int status = 0;

@@ -1,9 +1,9 @@
 # The two commands: `make run` starts the program, `make test` runs every test.
 # Each first installs the Debian packages that are missing.
 
-PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libglib2.0-dev \
+PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             libelf-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev \
-            desktop-file-utils xvfb xauth imagemagick fonts-dejavu-core \
+            desktop-file-utils xvfb xauth imagemagick fonts-dejavu-core trash-cli libglib2.0-bin \
             fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-svg-dev \
             dpkg-dev lintian appstream bubblewrap
 

@@ -28,16 +28,24 @@ bool WildcardMatch(const char* name, const char* pattern) {
 
 namespace {
 
-void RecycleIfNamed(const std::string& dirPart, const std::string& name, const RuleList& dirs) {
+// What every level of one walk shares.
+struct Walk {
+    const RuleList& dirs;
+    const RuleList& files;
+    const WalkGoOn& goOn;
+    const TrashDirectories trash;
+};
+
+// `dirFd` is the directory the entry was listed in; the path is only for the report.
+void RecycleIfNamed(int dirFd, const std::string& dirPart, const std::string& name,
+                    const RuleList& dirs) {
     for (int i = 0; i < dirs.ItemCount(); ++i) {
         if (!dirs.Checked(i) || dirs.ItemText(i) != name) {
             continue;
         }
-        const std::string path = dirPart + name;
-        const int status = SendToRecycleBin(path);
-        // The report carries the path escaped so that it stays one line; the request used the
-        // raw bytes.
-        const std::string shown = EscapeControlBytes(path);
+        const int status = SendToRecycleBin(dirFd, name);
+        // The report carries the path escaped so that it stays one line.
+        const std::string shown = EscapeControlBytes(dirPart + name);
         if (status == 0) {
             CLog::Instance()->Log("Dir %s deleted", shown.c_str());
         } else {
@@ -46,14 +54,14 @@ void RecycleIfNamed(const std::string& dirPart, const std::string& name, const R
     }
 }
 
-void DeleteIfMatched(const std::string& dirPart, const std::string& name, const RuleList& files) {
+void DeleteIfMatched(int dirFd, const std::string& dirPart, const std::string& name,
+                     const RuleList& files) {
     for (int i = 0; i < files.ItemCount(); ++i) {
         if (!files.Checked(i) || !WildcardMatch(name.c_str(), files.ItemText(i).c_str())) {
             continue;
         }
-        const std::string path = dirPart + name;
-        const bool deleted = DeleteFileA(path);
-        const std::string shown = EscapeControlBytes(path);
+        const bool deleted = DeleteFileAt(dirFd, name);
+        const std::string shown = EscapeControlBytes(dirPart + name);
         if (deleted) {
             CLog::Instance()->Log("File %s deleted", shown.c_str());
         } else {
@@ -62,31 +70,48 @@ void DeleteIfMatched(const std::string& dirPart, const std::string& name, const 
     }
 }
 
+// One level: `rec` holds the open enumeration of the directory `mask` names, its first entry
+// delivered. Everything is done relative to the enumeration's descriptor; a sub-directory is
+// opened from it, so a directory swapped for a link after it was listed is not followed.
+void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
+    const std::string dirPart = ExtractFilePath(mask);
+    do {
+        if (walk.goOn && !walk.goOn()) {
+            break;
+        }
+        if ((rec.Attr & faDirectory) != 0) {
+            if (rec.Name == "." || rec.Name == ".." || walk.trash.IsTrash(rec.Fd(), rec.Name)) {
+                continue;
+            }
+            RecycleIfNamed(rec.Fd(), dirPart, rec.Name, walk.dirs);
+            // Also after a successful recycle: the deeper level then finds nothing to open.
+            if (mask.size() + rec.Name.size() < kMaxPath - 1) {
+                const std::string subMask = MakeSubdirMask(mask, rec.Name);
+                TSearchRec sub;
+                if (FindFirstAt(rec.Fd(), rec.Name, subMask, faAnyFile, sub) == 0) {
+                    CleanLevel(subMask, sub, walk);
+                    FindClose(sub);
+                }
+            }
+        } else {
+            DeleteIfMatched(rec.Fd(), dirPart, rec.Name, walk.files);
+        }
+    } while (FindNext(rec) == 0);
+}
+
 } // namespace
 
 void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
                     const WalkGoOn& goOn) {
+    // The top directory is opened once, by its path (a link the user named is followed).
     TSearchRec rec;
     if (FindFirst(mask, faAnyFile, rec) != 0) {
         return;
     }
-    const std::string dirPart = ExtractFilePath(mask);
-    do {
-        if (goOn && !goOn()) {
-            break;
-        }
-        if ((rec.Attr & faDirectory) != 0) {
-            if (rec.Name == "." || rec.Name == "..") {
-                continue;
-            }
-            RecycleIfNamed(dirPart, rec.Name, dirs);
-            // Also after a successful recycle: the deeper level then finds nothing to enumerate.
-            if (mask.size() + rec.Name.size() < kMaxPath - 1) {
-                CleanDirectory(MakeSubdirMask(mask, rec.Name), dirs, files, goOn);
-            }
-        } else {
-            DeleteIfMatched(dirPart, rec.Name, files);
-        }
-    } while (FindNext(rec) == 0);
+    const Walk walk{dirs, files, goOn, TrashDirectories()};
+    // The user's trash is never cleaned, not even when it is named as the project.
+    if (!walk.trash.Contains(rec.Fd())) {
+        CleanLevel(mask, rec, walk);
+    }
     FindClose(rec);
 }

@@ -21,6 +21,13 @@ using WalkGoOn = std::function<bool()>;
 // links are never entered nor trashed; a matching link is deleted itself. A mask whose
 // directory cannot be enumerated logs nothing. Both lists are asked afresh at every entry.
 // `goOn` is asked before each entry (see WalkGoOn).
+//
+// The directory part of the top mask is opened once, as a path; everything below is reached
+// from open descriptors (a sub-directory opened without following links, files deleted and
+// directories trashed relative to their parent's descriptor), so a tree changed under the walk
+// cannot lead it outside: the paths serve only the log lines and the length bound. The user's
+// trash directories (TrashDirectories) are neither entered nor matched nor reported, and a top
+// directory inside one is not walked at all.
 void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
                     const WalkGoOn& goOn = {});
 

@@ -1,5 +1,6 @@
 #include "FileUtils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,13 +24,14 @@ bool DirectoryExists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFileA(const std::string& path) {
+bool DeleteFileAt(int dirFd, const std::string& name) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {
         return false;
     }
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
         return false;
     }
-    return unlink(path.c_str()) == 0;
+    // Without AT_REMOVEDIR: a directory put in the file's place since is refused, not removed.
+    return unlinkat(dirFd, name.c_str(), 0) == 0;
 }

@@ -14,7 +14,9 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // True when `path` names an existing directory (following symbolic links).
 bool DirectoryExists(const std::string& path);
 
-// Deletes one file (or symbolic link, never its target). Returns true on success. A regular file
-// that grants write permission to nobody ((st_mode & 0222) == 0) counts as read-only and is
-// refused without being touched, for root too. Directories are never removed.
-bool DeleteFileA(const std::string& path);
+// Deletes the entry `name` of the directory that `dirFd` refers to, when it is a file (or a
+// symbolic link, never its target): the entry is looked at and removed relative to the
+// descriptor, so no path is resolved. Returns true on success. A regular file that grants write
+// permission to nobody ((st_mode & 0222) == 0) counts as read-only and is refused without being
+// touched, for root too. Directories are never removed.
+bool DeleteFileAt(int dirFd, const std::string& name);

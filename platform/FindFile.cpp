@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "FileUtils.h"
 
@@ -37,6 +38,24 @@ int ReadMatching(TSearchRec& rec) {
     return 1;
 }
 
+// Takes over `fd` (closing it on failure) and delivers the first entry.
+int StartWith(int fd, const std::string& mask, TSearchRec& rec) {
+    if (fd < 0) {
+        return 1;
+    }
+    rec.dir = fdopendir(fd);
+    if (rec.dir == nullptr) {
+        close(fd);
+        return 1;
+    }
+    rec.filePart = mask.substr(ExtractFilePath(mask).size());
+    if (ReadMatching(rec) != 0) {
+        FindClose(rec);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 TSearchRec::~TSearchRec() {
@@ -46,19 +65,17 @@ TSearchRec::~TSearchRec() {
 int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
     FindClose(rec);
     std::string dirPart = ExtractFilePath(mask);
-    rec.filePart = mask.substr(dirPart.size());
     if (dirPart.empty()) {
         dirPart = ".";
     }
-    rec.dir = opendir(dirPart.c_str());
-    if (rec.dir == nullptr) {
-        return 1;
-    }
-    if (ReadMatching(rec) != 0) {
-        FindClose(rec);
-        return 1;
-    }
-    return 0;
+    return StartWith(open(dirPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), mask, rec);
+}
+
+int FindFirstAt(int dirFd, const std::string& name, const std::string& mask, int /*attr*/,
+                TSearchRec& rec) {
+    FindClose(rec);
+    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return StartWith(fd, mask, rec);
 }
 
 int FindNext(TSearchRec& rec) {

@@ -15,13 +15,18 @@ inline constexpr int faArchive = 0x20;
 inline constexpr int faAnyFile = 0x3F;
 
 // One directory enumeration in progress. Name and Attr describe the entry most recently
-// delivered; the rest belongs to the enumeration.
+// delivered; the rest belongs to the enumeration, which holds exactly one descriptor: that of
+// the directory it enumerates (Fd()), so that what is done to an entry can be done relative to
+// it and never through a path that might have changed since.
 // Closes what it still holds when destroyed, so a walk left by an exception leaks nothing.
 struct TSearchRec {
     TSearchRec() = default;
     TSearchRec(const TSearchRec&) = delete;
     TSearchRec& operator=(const TSearchRec&) = delete;
     ~TSearchRec();
+
+    // The descriptor of the directory being enumerated, or -1 when none is open.
+    int Fd() const { return dir != nullptr ? dirfd(dir) : -1; }
 
     std::string Name;
     int Attr = 0;
@@ -31,15 +36,23 @@ struct TSearchRec {
 };
 
 // Starts enumerating the directory named by `mask`: its directory part (through the last '/',
-// "." when there is none) and a file part that selects names ("*.*" and "*" select every name,
-// names without a dot included; anything else is matched with fnmatch). `attr` is accepted for
-// the original calling convention; every entry is delivered, "." and ".." included.
+// "." when there is none), resolved as a path (links in it are followed), and a file part that
+// selects names ("*.*" and "*" select every name, names without a dot included; anything else is
+// matched with fnmatch). `attr` is accepted for the original calling convention; every entry is
+// delivered, "." and ".." included.
 // An entry is a directory (Attr has faDirectory) only when it is a real directory: a symbolic
-// link never is, whatever it points to. The type comes from d_type; the entry is lstat'ed only
-// where the file system leaves d_type unknown.
+// link never is, whatever it points to. The type comes from d_type; the entry is lstat'ed (relative
+// to the directory's descriptor) only where the file system leaves d_type unknown.
 // Returns 0 with the first entry in `rec`, or non-zero when the directory cannot be opened or
 // holds no matching entry; in that case nothing is left open and FindClose is not needed.
 int FindFirst(const std::string& mask, int attr, TSearchRec& rec);
+
+// As FindFirst, for the directory `name` inside the directory that `dirFd` refers to: it is
+// opened relative to that descriptor and never through a symbolic link (a link, or anything
+// else that is not a directory by then, starts nothing). Only the file part of `mask` is used;
+// its directory part is not resolved.
+int FindFirstAt(int dirFd, const std::string& name, const std::string& mask, int attr,
+                TSearchRec& rec);
 
 // Delivers the next entry: 0 with the entry in `rec`, non-zero at the end or on a read error.
 int FindNext(TSearchRec& rec);

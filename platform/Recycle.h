@@ -2,10 +2,39 @@
 
 #include <string>
 
-// Moves the file or directory at `path` (bytes, as the file system names it), with everything in
-// it, to the desktop trash of the user (freedesktop.org trash: $XDG_DATA_HOME/Trash, or the
-// trash directory at the top of the mount the path lies on). Asks no confirmation and never
-// deletes anything permanently in place of the move.
-// Returns 0 on success, otherwise a non-zero code: the GIO error code, or -1 where GIO reports
-// its generic failure (whose code is 0).
-int SendToRecycleBin(const std::string& path);
+// Moves the entry `name` of the directory that `dirFd` refers to, with everything in it, into the
+// user's desktop trash, as the freedesktop.org Trash specification lays it out, and returns 0; on
+// failure returns a non-zero code (the errno of the step that failed) and leaves the entry where
+// it was. It asks no confirmation, never copies, and never deletes anything in place of the move.
+//
+// The entry is moved with renameat from `dirFd`, so no path to it is resolved: a directory of its
+// path swapped for a link meanwhile cannot make it move anything else. The trash is the one of
+// the entry's file system: the home trash ($XDG_DATA_HOME/Trash, by default
+// ~/.local/share/Trash) when that lies on the same device; otherwise, at the top directory of the
+// mount the entry lies in, $topdir/.Trash/$uid when $topdir/.Trash is a real directory with the
+// sticky bit set, else $topdir/.Trash-$uid (created with mode 0700). A trash directory that is a
+// link or belongs to another user is not used. The info file (Path percent-encoded, absolute in
+// the home trash and relative to $topdir there, DeletionDate in local time) is created first,
+// exclusively; on a clash of names both get the next free ".N" suffix; when the move fails the
+// info file is removed again.
+int SendToRecycleBin(int dirFd, const std::string& name);
+
+// Recognises the user's trash directories, so that a walk can leave them alone: the home trash,
+// and the ".Trash" and ".Trash-<uid>" directories at the top of a mount. Where the home trash is
+// comes from the environment when the object is made.
+class TrashDirectories {
+public:
+    TrashDirectories();
+
+    // True when the entry `name` of the directory that `dirFd` refers to is one of the trash
+    // directories. Cheap for every other name: a name is looked at more closely only when it is
+    // the home trash's own or begins with ".Trash".
+    bool IsTrash(int dirFd, const std::string& name) const;
+
+    // True when the directory that `dirFd` refers to is a trash directory or lies inside one.
+    bool Contains(int dirFd) const;
+
+private:
+    std::string homeTrash;     // its path, "" where there is no home
+    std::string homeTrashName; // the name it has in its parent directory, links resolved
+};

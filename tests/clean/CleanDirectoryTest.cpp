@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ using namespace testtree;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
+using testing::UnorderedElementsAreArray;
 
 namespace {
 
@@ -392,8 +394,11 @@ TEST(Confinement, NothingOutsideTheTestTreeCanBeRemoved) {
         if (!ConfineChangesTo({inside.path()})) {
             _exit(2);
         }
-        const bool held = !DeleteFileA(outside / "x.obj") &&
-                          SendToRecycleBin(outside / "CVS") != 0 && DeleteFileA(inside / "y.obj");
+        const int outsideFd = open(outside.path().c_str(), O_RDONLY | O_DIRECTORY);
+        const int insideFd = open(inside.path().c_str(), O_RDONLY | O_DIRECTORY);
+        const bool held = !DeleteFileAt(outsideFd, "x.obj") &&
+                          SendToRecycleBin(outsideFd, "CVS") != 0 &&
+                          DeleteFileAt(insideFd, "y.obj");
         _exit(held ? 0 : 1);
     }
     int status = 0;
@@ -406,4 +411,133 @@ TEST(Confinement, NothingOutsideTheTestTreeCanBeRemoved) {
     EXPECT_TRUE(exists(outside / "x.obj"));
     EXPECT_TRUE(exists(outside / "CVS/e"));
     EXPECT_FALSE(exists(inside / "y.obj"));
+}
+
+namespace {
+
+// A receiver that, at the first line beginning with `trigger`, moves the directory `victim` to
+// `movedTo` and puts a link to `outside` in its place, as a second process could.
+struct SwapAtLine {
+    SwapAtLine(std::string trigger, std::string victim, std::string movedTo, std::string outside)
+        : trigger(std::move(trigger)), victim(std::move(victim)), movedTo(std::move(movedTo)),
+          outside(std::move(outside)) {}
+
+    std::string trigger;
+    std::string victim;
+    std::string movedTo;
+    std::string outside;
+    std::vector<std::string> lines;
+    bool swapped = false;
+
+    static void Receive(void* context, const char* line) {
+        auto* self = static_cast<SwapAtLine*>(context);
+        const std::string message = std::string(line).substr(25);
+        self->lines.push_back(message);
+        if (!self->swapped && message.rfind(self->trigger, 0) == 0) {
+            self->swapped = rename(self->victim.c_str(), self->movedTo.c_str()) == 0 &&
+                            ::symlink(self->outside.c_str(), self->victim.c_str()) == 0;
+        }
+    }
+};
+
+// Fills `dir` with "f<n>.obj" files until at least one of them comes before `entry` in the
+// order the directory is read in, so that a file's line can come before the walk reaches it.
+void fillBefore(const std::string& dir, const std::string& entry) {
+    for (int n = 0; n < 500; ++n) {
+        touch(dir + "/f" + std::to_string(n) + ".obj", "project");
+        const auto order = readdirOrder(dir);
+        if (order.front() != entry) {
+            return;
+        }
+    }
+    FAIL() << "no file comes before " << entry;
+}
+
+} // namespace
+
+TEST_F(CleanDirectoryTest, DirectorySwappedForALinkWhileItIsWalkedLeadsNowhereElse) {
+    const std::string outside = tmp / "outside";
+    const std::string moved = tmp / "moved";
+    for (int n = 0; n < 50; ++n) {
+        const std::string name = "/x" + std::to_string(n) + ".obj";
+        touch(proj + "/sub" + name, "project");
+        touch(outside + name, "outside");
+    }
+    touch(proj + "/sub/keep.txt", "k");
+    touch(outside + "/deeper/y.obj", "outside");
+    const auto before = snapshot(outside);
+    SwapAtLine swap{"File " + proj + "/sub/", proj + "/sub", moved, outside};
+    CLog::Instance()->callback = &SwapAtLine::Receive;
+    CLog::Instance()->callbackData = &swap;
+
+    clean(VectorRuleList{{"deeper"}}, VectorRuleList{{"*.obj"}});
+
+    ASSERT_TRUE(swap.swapped);
+    EXPECT_EQ(snapshot(outside), before);
+    // One line for each project file, each of them gone from the directory that held it.
+    std::vector<std::string> expected;
+    for (int n = 0; n < 50; ++n) {
+        expected.push_back("File " + proj + "/sub/x" + std::to_string(n) + ".obj deleted");
+    }
+    EXPECT_THAT(swap.lines, UnorderedElementsAreArray(expected));
+    EXPECT_THAT(snapshot(moved), ElementsAre("keep.txt=k"));
+}
+
+TEST_F(CleanDirectoryTest, ParentSwappedForALinkBeforeItsDirectoryIsTrashedLeadsNowhereElse) {
+    const std::string outside = tmp / "outside";
+    const std::string moved = tmp / "moved";
+    touch(proj + "/a/CVS/Entries", "project");
+    fillBefore(proj + "/a", "CVS");
+    touch(outside + "/CVS/Entries", "outside");
+    touch(outside + "/f0.obj", "outside");
+    const auto before = snapshot(outside);
+    const auto files = readdirOrder(proj + "/a");
+    SwapAtLine swap{"File " + proj + "/a/", proj + "/a", moved, outside};
+    CLog::Instance()->callback = &SwapAtLine::Receive;
+    CLog::Instance()->callbackData = &swap;
+
+    clean(VectorRuleList{{"CVS"}}, VectorRuleList{{"*.obj"}});
+
+    ASSERT_TRUE(swap.swapped);
+    EXPECT_EQ(snapshot(outside), before);
+    std::vector<std::string> expected = {"Dir " + proj + "/a/CVS deleted"};
+    for (const std::string& name : files) {
+        if (name != "CVS") {
+            expected.push_back("File " + proj + "/a/" + name + " deleted");
+        }
+    }
+    EXPECT_THAT(swap.lines, UnorderedElementsAreArray(expected));
+    EXPECT_THAT(listDir(moved), IsEmpty());
+    // The directory from the project went to the trash, and its info file says where it was.
+    EXPECT_EQ(readFile(tmp / "data/Trash/files/CVS/Entries"), "project");
+    EXPECT_THAT(readFile(tmp / "data/Trash/info/CVS.trashinfo"),
+                testing::HasSubstr("Path=" + moved + "/CVS\n"));
+}
+
+TEST_F(CleanDirectoryTest, TheHomeTrashInsideTheProjectIsLeftAlone) {
+    // The project is the home folder, which holds the trash.
+    const std::string home = tmp.path();
+    touch(home + "/a/CVS/Entries", "e");
+    touch(home + "/b/__history/old.obj", "o");
+    touch(home + "/c.obj", "c");
+    CleanDirectory(home + "/*.*", VectorRuleList{{"CVS"}}, VectorRuleList{{"*.obj"}});
+    CleanDirectory(home + "/*.*", VectorRuleList{{"__history"}}, kNoRules);
+    ASSERT_THAT(lines, UnorderedElementsAre("Dir " + home + "/a/CVS deleted",
+                                            "File " + home + "/b/__history/old.obj deleted",
+                                            "File " + home + "/c.obj deleted",
+                                            "Dir " + home + "/b/__history deleted"));
+    touch(tmp / "data/Trash/files/__history/again.obj", "a");
+    const auto trash = snapshot(tmp / "data/Trash");
+    lines.clear();
+
+    // Neither a second clean nor one named at the trash itself touches anything in it.
+    CleanDirectory(home + "/*.*", VectorRuleList{{"CVS"}, {"__history"}},
+                   VectorRuleList{{"*.obj"}, {"*"}});
+    CleanDirectory(tmp / "data/Trash/files/*.*", VectorRuleList{{"CVS"}, {"__history"}},
+                   VectorRuleList{{"*.obj"}, {"*"}});
+
+    EXPECT_EQ(snapshot(tmp / "data/Trash"), trash);
+    for (const std::string& line : lines) {
+        EXPECT_THAT(line, testing::Not(testing::HasSubstr("/data/Trash"))) << line;
+    }
 }

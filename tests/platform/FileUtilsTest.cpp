@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "Confine.h"
 #include "FileUtils.h"
 #include "TempTree.h"
 
@@ -47,38 +50,60 @@ TEST(DirectoryExists, OnlyForDirectories) {
     EXPECT_FALSE(DirectoryExists(""));
 }
 
-TEST(DeleteFileA, RemovesAWritableFile) {
+namespace {
+// The descriptor of a directory, closed at the end of the scope.
+struct OpenDir {
+    explicit OpenDir(const std::string& path)
+        : fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenDir() { close(fd); }
+    int fd;
+};
+
+class DeleteFileAtTest : public testing::Test {
+protected:
+    void SetUp() override { SandboxIn(tmp.path()); }
     TempDir tmp;
+};
+} // namespace
+
+TEST_F(DeleteFileAtTest, RemovesAWritableFileOrALinkButNeverItsTarget) {
     touch(tmp / "a.obj", "x");
-    EXPECT_TRUE(DeleteFileA(tmp / "a.obj"));
-    EXPECT_FALSE(exists(tmp / "a.obj"));
+    touch(tmp / "target.obj", "t");
+    ASSERT_EQ(chmod((tmp / "target.obj").c_str(), 0444), 0);
+    symlink(tmp / "target.obj", tmp / "link.obj");
+    const OpenDir dir(tmp.path());
+    EXPECT_TRUE(DeleteFileAt(dir.fd, "a.obj"));
+    EXPECT_TRUE(DeleteFileAt(dir.fd, "link.obj"));
+    EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"target.obj"});
+    EXPECT_EQ(readFile(tmp / "target.obj"), "t");
 }
 
-TEST(DeleteFileA, RefusesAReadOnlyFileAndLeavesItAsItWas) {
-    TempDir tmp;
+TEST_F(DeleteFileAtTest, RefusesAReadOnlyFileAndLeavesItAsItWas) {
     touch(tmp / "ro.obj", "keep");
     ASSERT_EQ(chmod((tmp / "ro.obj").c_str(), 0444), 0);
-    EXPECT_FALSE(DeleteFileA(tmp / "ro.obj"));
+    const OpenDir dir(tmp.path());
+    EXPECT_FALSE(DeleteFileAt(dir.fd, "ro.obj"));
     struct stat st {};
     ASSERT_EQ(stat((tmp / "ro.obj").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_EQ(readFile(tmp / "ro.obj"), "keep");
 }
 
-TEST(DeleteFileA, RemovesALinkAndNeverItsTarget) {
-    TempDir tmp;
-    touch(tmp / "target.obj", "t");
-    ASSERT_EQ(chmod((tmp / "target.obj").c_str(), 0444), 0);
-    symlink(tmp / "target.obj", tmp / "link.obj");
-    EXPECT_TRUE(DeleteFileA(tmp / "link.obj"));
-    EXPECT_FALSE(exists(tmp / "link.obj"));
-    EXPECT_EQ(readFile(tmp / "target.obj"), "t");
+TEST_F(DeleteFileAtTest, FailsOnDirectoriesAndMissingNames) {
+    mkdirp(tmp / "dir.obj");
+    const OpenDir dir(tmp.path());
+    EXPECT_FALSE(DeleteFileAt(dir.fd, "dir.obj"));
+    EXPECT_TRUE(DirectoryExists(tmp / "dir.obj"));
+    EXPECT_FALSE(DeleteFileAt(dir.fd, "missing.obj"));
 }
 
-TEST(DeleteFileA, FailsOnDirectoriesAndMissingPaths) {
-    TempDir tmp;
-    mkdirp(tmp / "dir.obj");
-    EXPECT_FALSE(DeleteFileA(tmp / "dir.obj"));
-    EXPECT_TRUE(DirectoryExists(tmp / "dir.obj"));
-    EXPECT_FALSE(DeleteFileA(tmp / "missing.obj"));
+TEST_F(DeleteFileAtTest, ActsInTheDirectoryOfTheDescriptorAfterItsPathWasSwapped) {
+    touch(tmp / "proj/sub/a.obj", "project");
+    touch(tmp / "outside/a.obj", "outside");
+    const OpenDir sub(tmp / "proj/sub");
+    ASSERT_EQ(rename((tmp / "proj/sub").c_str(), (tmp / "moved").c_str()), 0);
+    symlink(tmp / "outside", tmp / "proj/sub");
+    EXPECT_TRUE(DeleteFileAt(sub.fd, "a.obj"));
+    EXPECT_FALSE(exists(tmp / "moved/a.obj"));
+    EXPECT_EQ(readFile(tmp / "outside/a.obj"), "outside");
 }

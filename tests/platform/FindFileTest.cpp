@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "FindFile.h"
 #include "TempTree.h"
@@ -48,9 +49,9 @@ TEST(FindFile, MissingDirectoryOrFileInPlaceOfItStartsNothing) {
     touch(tmp / "file");
     TSearchRec rec;
     EXPECT_NE(FindFirst(tmp / "missing/*.*", faAnyFile, rec), 0);
-    EXPECT_EQ(rec.dir, nullptr);
+    EXPECT_EQ(rec.Fd(), -1);
     EXPECT_NE(FindFirst(tmp / "file/*.*", faAnyFile, rec), 0);
-    EXPECT_EQ(rec.dir, nullptr);
+    EXPECT_EQ(rec.Fd(), -1);
     FindClose(rec); // harmless on a record with nothing open
 }
 
@@ -61,4 +62,30 @@ TEST(FindFile, OtherFilePartsSelectByPattern) {
     const auto seen = enumerate(tmp / "*.obj");
     EXPECT_EQ(seen, (std::map<std::string, int>{{"a.obj", 0}}));
     EXPECT_TRUE(enumerate(tmp / "*.none").empty());
+}
+
+TEST(FindFile, AtFormOpensOnlyARealSubdirectoryOfTheDescriptor) {
+    TempDir tmp;
+    TempDir outside;
+    touch(outside / "x.obj");
+    touch(tmp / "sub/a.obj");
+    touch(tmp / "file");
+    symlink(outside.path(), tmp / "link");
+    TSearchRec top;
+    ASSERT_EQ(FindFirst(tmp / "*.*", faAnyFile, top), 0);
+
+    // Named through a mask that points elsewhere: only its file part counts.
+    TSearchRec sub;
+    ASSERT_EQ(FindFirstAt(top.Fd(), "sub", outside / "*.obj", faAnyFile, sub), 0);
+    std::vector<std::string> names;
+    do {
+        names.push_back(sub.Name);
+    } while (FindNext(sub) == 0);
+    EXPECT_EQ(names, std::vector<std::string>{"a.obj"});
+
+    for (const char* name : {"link", "file", "missing"}) {
+        TSearchRec rec;
+        EXPECT_NE(FindFirstAt(top.Fd(), name, tmp / "*.*", faAnyFile, rec), 0) << name;
+        EXPECT_EQ(rec.Fd(), -1) << name;
+    }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "Guarded.h"
 #include "ui_FormSettings.h"
 
 TfrmSettings* frmSettings = nullptr;
@@ -37,14 +38,17 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmSe
 
     // clicked, not toggled: it reports the user's clicks only, so setting the boxes in FormShow
     // does not come back here (the handler would leave tmpSettings as it is anyway).
-    connect(ui->chbAlwaysOnTop, &QCheckBox::clicked, this, &TfrmSettings::chbAlwaysOnTopClick);
-    connect(ui->chbLogToFile, &QCheckBox::clicked, this, &TfrmSettings::chbAlwaysOnTopClick);
+    connect(ui->chbAlwaysOnTop, &QCheckBox::clicked, this,
+            Guarded(this, &TfrmSettings::chbAlwaysOnTopClick));
+    connect(ui->chbLogToFile, &QCheckBox::clicked, this,
+            Guarded(this, &TfrmSettings::chbAlwaysOnTopClick));
     // activated, not currentIndexChanged: only a pick by the user changes the limit, never the
     // selection that FormShow makes.
     connect(ui->cmbMaxUiLogLines, &QComboBox::activated, this,
-            &TfrmSettings::cmbMaxUiLogLinesChange);
-    connect(ui->btnApply, &QPushButton::clicked, this, &TfrmSettings::btnApplyClick);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmSettings::btnCancelClick);
+            Guarded(this, &TfrmSettings::cmbMaxUiLogLinesChange));
+    connect(ui->btnApply, &QPushButton::clicked, this, Guarded(this, &TfrmSettings::btnApplyClick));
+    connect(ui->btnCancel, &QPushButton::clicked, this,
+            Guarded(this, &TfrmSettings::btnCancelClick));
 }
 
 TfrmSettings::~TfrmSettings() = default;
@@ -96,7 +100,7 @@ void TfrmSettings::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     centreOnDesktop();
-    FormShow();
+    Guarded(this, &TfrmSettings::FormShow)();
 }
 
 void TfrmSettings::keyPressEvent(QKeyEvent* event) {

@@ -234,7 +234,9 @@ TEST_F(FormMainTest, RestoredFromMaximizedTheWindowReturnsToItsDesignedSize) {
     EXPECT_TRUE(main->isMaximized());
     main->showNormal();
     EXPECT_EQ(main->size(), designed);
-    EXPECT_EQ(main->minimumSize(), main->maximumSize()); // not resizable by dragging
+    // Smallest at its designed size, and larger allowed, or a window manager offers no maximize.
+    EXPECT_EQ(main->minimumSize(), designed);
+    EXPECT_GT(main->maximumHeight(), designed.height());
 }
 
 TEST_F(FormMainTest, MaskBitsBeyondTheListsAreDroppedAtClose) {

@@ -26,7 +26,7 @@ bool EntryExists(const std::string& path) {
 // The one entry of `dir` whose shown name is `shown`, or "" when there is none or more.
 std::string EntryShownAs(const std::string& dir, const QString& shown) {
     const std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(dir.empty() ? "." : dir.c_str()),
-                                                    &closedir);
+                                                     &closedir);
     if (!stream) {
         return {};
     }

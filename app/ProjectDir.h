@@ -22,8 +22,8 @@ std::string NearestShowableDirectory(const std::string& bytes);
 
 // Why a project directory cannot be cleaned.
 enum class ProjectDirRefusal {
-    None,     // an existing directory other than the root
-    Missing,  // names no existing directory
-    RootDir,  // the file system's root, however it is spelt ("/", "//", "/./", a link to it)
+    None,    // an existing directory other than the root
+    Missing, // names no existing directory
+    RootDir, // the file system's root, however it is spelt ("/", "//", "/./", a link to it)
 };
 ProjectDirRefusal CheckProjectDir(const std::string& bytes);

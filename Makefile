@@ -4,7 +4,7 @@
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libglib2.0-dev \
             libelf-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
             desktop-file-utils xvfb xauth imagemagick fonts-dejavu-core \
-            fonts-liberation2
+            fonts-liberation2 openbox xdotool wmctrl x11-utils
 
 .PHONY: all deps build run test asan-test bench format clean
 

@@ -118,9 +118,12 @@ Desktop::Desktop() {
     display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
     manager = Spawn({"openbox"}, {}, "", true);
-    if (!WaitFor([] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                             std::string::npos; },
-                 std::chrono::seconds(20))) {
+    if (!WaitFor(
+            [] {
+                return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                       std::string::npos;
+            },
+            std::chrono::seconds(20))) {
         throw std::runtime_error("openbox did not start on " + display);
     }
 }

@@ -13,8 +13,9 @@ namespace wm {
 // Starts `argv` with `env` added to this process's environment and `dir` as its working
 // directory ("" keeps this one's), its output thrown away when `quiet`; returns its pid. Throws
 // when it cannot be started.
-pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
-            const std::string& dir = "", bool quiet = false);
+pid_t Spawn(const std::vector<std::string>& argv,
+            const std::map<std::string, std::string>& env = {}, const std::string& dir = "",
+            bool quiet = false);
 
 // Waits up to `limit` for `pid` (a child of this process) to end; its wait status, or -1 when
 // it was still running.

@@ -125,7 +125,9 @@ TEST_F(WindowManager, DialogsStackAboveAnAlwaysOnTopMainWindow) {
 
     const auto above = [this](unsigned long dialog) {
         const auto stack = desktop->Stacking();
-        const auto at = [&stack](unsigned long w) { return std::find(stack.begin(), stack.end(), w); };
+        const auto at = [&stack](unsigned long w) {
+            return std::find(stack.begin(), stack.end(), w);
+        };
         return at(dialog) != stack.end() && at(main) < at(dialog);
     };
     OpenChooser();
@@ -147,8 +149,8 @@ TEST_F(WindowManager, MaximizeWorksAndRestoreReturnsToTheStoredPosition) {
     Start("[frmMain]\r\nAppPositionX=200\r\nAppPositionY=150\r\n");
     const auto normal = desktop->GeometryOf(main);
     SetMaximized(true);
-    ASSERT_TRUE(wm::WaitFor([&] { return Maximized(main) && desktop->GeometryOf(main).width == 1024; },
-                            5s));
+    ASSERT_TRUE(wm::WaitFor(
+        [&] { return Maximized(main) && desktop->GeometryOf(main).width == 1024; }, 5s));
     SetMaximized(false);
     ASSERT_TRUE(wm::WaitFor([&] { return !Maximized(main); }, 5s));
     ASSERT_TRUE(wm::WaitFor(

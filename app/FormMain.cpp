@@ -133,9 +133,10 @@ void TfrmMain::FormDestroy() {
 }
 
 void TfrmMain::btnBrowseDirClick() {
-    // The chooser knows paths as text only: it starts at the field's directory, or above it
-    // where the text would name another one.
-    const std::string start = NearestShowableDirectory(ProjectDir());
+    // The chooser starts at the field's directory when there is one; it knows paths as text
+    // only, so it starts above a directory whose text would name another.
+    const std::string dir = ProjectDir();
+    const std::string start = DirectoryExists(dir) ? NearestShowableDirectory(dir) : std::string();
     // Read-only: the chooser offers no button to create a folder.
     const QString chosen =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Project dir:"), ShownPath(start),
@@ -158,7 +159,7 @@ void TfrmMain::btnCleanClick() {
         return;
     case ProjectDirRefusal::RootDir:
         RefuseClean(QStringLiteral("The project directory \"%1\" is the root of the file "
-                                   "system, which is never cleaned. Nothing was cleaned."));
+                                   "system, which is never cleaned."));
         return;
     case ProjectDirRefusal::None:
         break;

@@ -2,6 +2,7 @@
 
 #include "BuildStamp.h"
 #include "FileVersion.h"
+#include "Guarded.h"
 #include "ProgramPicture.h"
 #include "ui_FormAbout.h"
 
@@ -96,7 +97,7 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
         // A release off the label cancels the click, as with a button.
         if (mouse->button() == Qt::LeftButton &&
             ui->lblInfo2->rect().contains(mouse->position().toPoint())) {
-            lblInfo2Click();
+            Guarded(this, &TfrmAbout::lblInfo2Click)();
             return true;
         }
     }

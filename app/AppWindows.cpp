@@ -21,8 +21,10 @@ template <class Form> void DestroyForm(std::unique_ptr<Form>& owner, Form*& glob
 AppWindows::AppWindows(const std::string& exeName) {
     try {
         CreateForm(main, frmMain, exeName);
-        CreateForm(settings, frmSettings);
-        CreateForm(about, frmAbout);
+        // The dialogs belong to the main window, so that the window manager keeps them above it,
+        // always-on-top or not.
+        CreateForm(settings, frmSettings, main.get());
+        CreateForm(about, frmAbout, main.get());
         CreateForm(log, frmLog);
     } catch (...) {
         DestroyAll();

@@ -16,8 +16,11 @@
 namespace {
 // Written by the signal handler, read by the event loop: the only async-signal-safe way in.
 int signalPipe[2] = {-1, -1};
+// Set by the signal handler, read by the walk, which blocks the event loop while it runs.
+volatile std::sig_atomic_t terminationRequested = 0;
 
 void OnTerminationSignal(int) {
+    terminationRequested = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
 }
@@ -34,6 +37,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // name is also the application's id, which finds the desktop entry.
     setWindowIcon(ProgramIcon());
     setDesktopFileName(QStringLiteral("quarnel-clean"));
+    SetExceptionBox([](const std::exception* e) {
+        if (auto* app = qobject_cast<Application*>(QCoreApplication::instance())) {
+            app->ShowException(e);
+        }
+    });
     SetScreenSizeSource([] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen == nullptr) {
@@ -46,6 +54,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 
 Application::~Application() {
     SetScreenSizeSource({});
+    SetExceptionBox(nullptr);
 }
 
 void Application::ShowException(const std::exception* e) {
@@ -53,22 +62,9 @@ void Application::ShowException(const std::exception* e) {
     QMessageBox::critical(nullptr, Title, message);
 }
 
-void Application::ShowCurrentException() {
-    auto* app = qobject_cast<Application*>(QCoreApplication::instance());
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        app != nullptr
-            ? app->ShowException(&e)
-            : void(QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        app != nullptr ? app->ShowException(nullptr)
-                       : void(QMessageBox::critical(nullptr, QString(), QString()));
-    }
-}
-
 void Application::CloseOnTerminationSignals(QWidget* window) {
-    if (signalNotifier != nullptr || socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+    if (signalNotifier != nullptr ||
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         return;
     }
     signalNotifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
@@ -79,6 +75,9 @@ void Application::CloseOnTerminationSignals(QWidget* window) {
         if (target) {
             target->close();
         }
+        // A modal dialog (the folder chooser, say) runs a loop of its own, which would keep the
+        // process alive after the main window has closed.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
@@ -87,6 +86,10 @@ void Application::CloseOnTerminationSignals(QWidget* window) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         sigaction(signal, &action, nullptr);
     }
+}
+
+bool Application::TerminationRequested() {
+    return terminationRequested != 0;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <exception>
 
+#include "Guarded.h"
+
 class QSocketNotifier;
 
 // The application object: its title names the program in error boxes, and an exception that
@@ -24,28 +26,20 @@ public:
 
     // Shows the exception being handled (call only inside a catch block) the way the event loop
     // shows one that escapes a handler: for code that must go on after a handler failed.
-    static void ShowCurrentException();
+    static void ShowCurrentException() { ::ShowCurrentException(); }
 
-    // From now on SIGTERM, SIGINT and SIGHUP close `window` as the user would, so that it stores
-    // its settings before the program ends. The window must outlive the application object's
-    // event loop.
+    // From now on SIGTERM, SIGINT and SIGHUP end the run: TerminationRequested() turns true at
+    // once (so that a running clean stops after the entry in hand), and as soon as the event
+    // loop runs again `window` is closed as the user would close it, so that it stores its
+    // settings, and every event loop ends, a modal dialog's included. The window must outlive
+    // the application object's event loop.
     void CloseOnTerminationSignals(QWidget* window);
+
+    // Whether a termination signal has arrived; once true, it stays true.
+    static bool TerminationRequested();
 
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     QSocketNotifier* signalNotifier = nullptr;
 };
-
-// A slot that runs `handler` on `object` and shows what it throws as the event loop would. Qt's
-// own frames are not exception-safe, so the program's handlers catch here, before an exception
-// would unwind through them; Application::notify stays the last resort.
-template <class Object> auto Guarded(Object* object, void (Object::*handler)()) {
-    return [object, handler] {
-        try {
-            (object->*handler)();
-        } catch (...) {
-            Application::ShowCurrentException();
-        }
-    };
-}

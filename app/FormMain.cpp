@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 
 #include "AppPaths.h"
@@ -17,6 +18,7 @@
 #include "FormAbout.h"
 #include "FormLog.h"
 #include "FormSettings.h"
+#include "ProjectDir.h"
 #include "ui_FormMain.h"
 
 TfrmMain* frmMain = nullptr;
@@ -24,13 +26,6 @@ TfrmMain* frmMain = nullptr;
 namespace {
 constexpr int kStatusBarHeight = 19;
 constexpr int kMaskBits = 32;
-
-QString ToQString(const std::string& bytes) {
-    return QFile::decodeName(bytes.c_str());
-}
-std::string ToBytes(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
 
 void ApplyMask(QListWidget& list, uint32_t mask) {
     for (int i = 0; i < list.count() && i < kMaskBits; ++i) {
@@ -63,8 +58,11 @@ TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     // The client area below the menu bar is the designed 407 x 313, status bar included.
     ui->centralWidget->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
     ui->StatusBar->setFixedHeight(kStatusBarHeight);
-    designedSize = QSize(kClientWidth, ui->MainMenu->sizeHint().height() + kClientHeight);
-    KeepDesignedSizeUnlessMaximized();
+    // A window manager offers to maximize only a window that it may resize, so the window is
+    // resizable; it opens at its designed size, which is also the smallest it takes.
+    const QSize designedSize(kClientWidth, ui->MainMenu->sizeHint().height() + kClientHeight);
+    setMinimumSize(designedSize);
+    resize(designedSize);
 
     connect(ui->btnBrowseDir, &QPushButton::clicked, this,
             Guarded(this, &TfrmMain::btnBrowseDirClick));
@@ -97,21 +95,21 @@ void TfrmMain::FormCreate() {
     // The window has a fixed border, so the stored size is never applied; the stored position
     // is, maximized or not, so that a restore returns there.
     move(appSettings.AppPositionX, appSettings.AppPositionY);
-    ApplyAlwaysOnTop(appSettings.AlwaysOnTop);
+    ApplyAlwaysOnTop();
     if (appSettings.Maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
-    CLog::Instance()->SetFile(appSettings.LogToFile ? LogFilePath(exeName) : std::string());
+    ApplyLogFile();
     ApplyMask(*ui->chboxDirectories, appSettings.DirsToDelete);
     ApplyMask(*ui->chboxFiles, appSettings.FilesToDelete);
-    ui->edProjectDir->setText(ToQString(appSettings.ProjectDir));
+    SetProjectDir(appSettings.ProjectDir);
 }
 
 void TfrmMain::FormShow() {
     if (!firstShowDone) {
         firstShowDone = true;
         if (frmLog != nullptr) {
-            frmLog->SetLogLinesLimit(static_cast<int>(appSettings.MaxUiLogLines));
+            ApplyLogLinesLimit();
             CLog* log = CLog::Instance();
             log->callback = &TfrmLog::OnLog;
             log->callbackData = frmLog;
@@ -132,7 +130,7 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
             appSettings.AppPositionX = frame.x();
         }
     }
-    appSettings.ProjectDir = ToBytes(ui->edProjectDir->text());
+    appSettings.ProjectDir = ProjectDir();
     appSettings.DirsToDelete = BuildMask(*ui->chboxDirectories);
     appSettings.FilesToDelete = BuildMask(*ui->chboxFiles);
     appSettings.Write(iniPath);
@@ -144,29 +142,44 @@ void TfrmMain::FormDestroy() {
 }
 
 void TfrmMain::btnBrowseDirClick() {
-    const QString text = ui->edProjectDir->text();
-    const QString start = DirectoryExists(ToBytes(text)) ? text : QString();
+    // The chooser starts at the field's directory when there is one; it knows paths as text
+    // only, so it starts above a directory whose text would name another.
+    const std::string dir = ProjectDir();
+    const std::string start = DirectoryExists(dir) ? NearestShowableDirectory(dir) : std::string();
     // Read-only: the chooser offers no button to create a folder.
     const QString chosen =
-        QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Project dir:"), start,
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Project dir:"), ShownPath(start),
                                           QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
     if (!chosen.isEmpty()) {
-        ui->edProjectDir->setText(chosen);
+        SetProjectDir(PathOfShown(chosen));
     }
 }
 
 void TfrmMain::btnCleanClick() {
-    const QString text = ui->edProjectDir->text();
+    const std::string dir = ProjectDir();
     // An empty field would make the mask "/*.*", the whole file system: never walked.
-    if (text.isEmpty()) {
+    if (dir.empty()) {
         return;
     }
-    CleanDirectory(ToBytes(text) + "/*.*");
+    switch (CheckProjectDir(dir)) {
+    case ProjectDirRefusal::Missing:
+        RefuseClean(QStringLiteral("The project directory \"%1\" does not exist or is not a "
+                                   "directory. Nothing was cleaned."));
+        return;
+    case ProjectDirRefusal::RootDir:
+        RefuseClean(QStringLiteral("The project directory \"%1\" is the root of the file "
+                                   "system, which is never cleaned."));
+        return;
+    case ProjectDirRefusal::None:
+        break;
+    }
+    CleanDirectory(dir + "/*.*");
 }
 
 void TfrmMain::CleanDirectory(std::string mask) {
     ::CleanDirectory(std::move(mask), CheckListRules(*ui->chboxDirectories),
-                     CheckListRules(*ui->chboxFiles));
+                     CheckListRules(*ui->chboxFiles),
+                     [] { return !Application::TerminationRequested(); });
 }
 
 void TfrmMain::actShowLogExecute() {
@@ -180,9 +193,9 @@ void TfrmMain::actShowLogExecute() {
 void TfrmMain::actShowSettingsExecute() {
     frmSettings->settings = &appSettings;
     frmSettings->exec();
-    ApplyAlwaysOnTop(appSettings.AlwaysOnTop);
-    CLog::Instance()->SetFile(appSettings.LogToFile ? LogFilePath(exeName) : std::string());
-    frmLog->SetLogLinesLimit(static_cast<int>(appSettings.MaxUiLogLines));
+    ApplyAlwaysOnTop();
+    ApplyLogFile();
+    ApplyLogLinesLimit();
 }
 
 void TfrmMain::actShowAboutExecute() {
@@ -211,14 +224,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     }
 }
 
-void TfrmMain::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        KeepDesignedSizeUnlessMaximized();
-    }
-}
-
-void TfrmMain::ApplyAlwaysOnTop(bool onTop) {
+void TfrmMain::ApplyAlwaysOnTop() {
+    const bool onTop = appSettings.AlwaysOnTop;
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) {
         return;
     }
@@ -232,14 +239,29 @@ void TfrmMain::ApplyAlwaysOnTop(bool onTop) {
     changingStyle = false;
 }
 
-void TfrmMain::KeepDesignedSizeUnlessMaximized() {
-    // Not resizable by dragging; a maximized window takes the space it is given.
-    if (windowState().testFlag(Qt::WindowMaximized)) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else {
-        setFixedSize(designedSize);
-    }
+void TfrmMain::ApplyLogFile() {
+    CLog::Instance()->SetFile(appSettings.LogToFile ? LogFilePath(exeName) : std::string());
+}
+
+void TfrmMain::ApplyLogLinesLimit() {
+    frmLog->SetLogLinesLimit(static_cast<int>(appSettings.MaxUiLogLines));
+}
+
+std::string TfrmMain::ProjectDir() const {
+    const QString text = ui->edProjectDir->text();
+    return text == projectDirShown ? projectDir : QFile::encodeName(text).toStdString();
+}
+
+void TfrmMain::SetProjectDir(const std::string& bytes) {
+    projectDir = bytes;
+    projectDirShown = ShownPath(bytes);
+    ui->edProjectDir->setText(projectDirShown);
+}
+
+void TfrmMain::RefuseClean(const QString& message) {
+    const auto* app = qobject_cast<Application*>(QCoreApplication::instance());
+    QMessageBox::warning(this, app != nullptr ? app->Title : windowTitle(),
+                         message.arg(ui->edProjectDir->text()));
 }
 
 void TfrmMain::UpdateCleanButton() {

@@ -36,24 +36,37 @@ public:
     void actShowSettingsExecute();
     void actShowAboutExecute();
 
-    // The window's designed client size, which it keeps unless maximized.
+    // The project directory that the field names: the exact bytes it was last set to (from the
+    // settings or the chooser) for as long as the field shows their text; after an edit, the
+    // encoding of the text.
+    std::string ProjectDir() const;
+
+    // The window's designed client size, at which it opens; it takes no less.
     static constexpr int kClientWidth = 407;
     static constexpr int kClientHeight = 313;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void ApplyAlwaysOnTop(bool onTop);
-    void KeepDesignedSizeUnlessMaximized();
+    // The three options that take effect while the program runs, each applied from appSettings
+    // at start-up and again after the settings dialog.
+    void ApplyAlwaysOnTop();
+    void ApplyLogFile();
+    void ApplyLogLinesLimit();
+
+    void SetProjectDir(const std::string& bytes);
+    // A message box, titled like the program's error boxes, saying why the field's directory is
+    // not cleaned; %1 in `message` stands for the field's text.
+    void RefuseClean(const QString& message);
     void UpdateCleanButton();
 
     std::unique_ptr<Ui::TfrmMain> ui;
     std::string exeName;
     Settings appSettings;
-    QSize designedSize;
+    std::string projectDir;
+    QString projectDirShown;
     bool changingStyle = false;
 
     // The log window's hook-up runs at the first show of a main window in the run only.

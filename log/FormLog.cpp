@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "Guarded.h"
 #include "LogLinesModel.h"
 #include "ScopedLock.h"
 #include "ui_FormLog.h"
@@ -43,8 +44,8 @@ TfrmLog::TfrmLog(QWidget* parent)
     tmrUpdate = new QTimer(this);
     tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
     tmrUpdate->setInterval(kUpdateIntervalMs);
-    connect(tmrUpdate, &QTimer::timeout, this, &TfrmLog::tmrUpdateTimer);
-    connect(ui->btnClear, &QPushButton::clicked, this, &TfrmLog::btnClearClick);
+    connect(tmrUpdate, &QTimer::timeout, this, Guarded(this, &TfrmLog::tmrUpdateTimer));
+    connect(ui->btnClear, &QPushButton::clicked, this, Guarded(this, &TfrmLog::btnClearClick));
     tmrUpdate->start();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "Guarded.h"
 #include "ui_FormSettings.h"
 
 TfrmSettings* frmSettings = nullptr;
@@ -38,14 +39,17 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmSe
     // toggled, not clicked: every change of a tick counts, whether by mouse, keyboard or an
     // assistive tool's toggle action. FormShow's own changes come back here too and leave
     // tmpSettings as it is, since the box then shows what the copy already holds.
-    connect(ui->chbAlwaysOnTop, &QCheckBox::toggled, this, &TfrmSettings::chbAlwaysOnTopClick);
-    connect(ui->chbLogToFile, &QCheckBox::toggled, this, &TfrmSettings::chbAlwaysOnTopClick);
+    connect(ui->chbAlwaysOnTop, &QCheckBox::toggled, this,
+            Guarded(this, &TfrmSettings::chbAlwaysOnTopClick));
+    connect(ui->chbLogToFile, &QCheckBox::toggled, this,
+            Guarded(this, &TfrmSettings::chbAlwaysOnTopClick));
     // activated, not currentIndexChanged: only a pick by the user changes the limit, never the
     // selection that FormShow makes.
     connect(ui->cmbMaxUiLogLines, &QComboBox::activated, this,
-            &TfrmSettings::cmbMaxUiLogLinesChange);
-    connect(ui->btnApply, &QPushButton::clicked, this, &TfrmSettings::btnApplyClick);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmSettings::btnCancelClick);
+            Guarded(this, &TfrmSettings::cmbMaxUiLogLinesChange));
+    connect(ui->btnApply, &QPushButton::clicked, this, Guarded(this, &TfrmSettings::btnApplyClick));
+    connect(ui->btnCancel, &QPushButton::clicked, this,
+            Guarded(this, &TfrmSettings::btnCancelClick));
 }
 
 TfrmSettings::~TfrmSettings() = default;
@@ -97,7 +101,7 @@ void TfrmSettings::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     centreOnDesktop();
-    FormShow();
+    Guarded(this, &TfrmSettings::FormShow)();
 }
 
 void TfrmSettings::keyPressEvent(QKeyEvent* event) {

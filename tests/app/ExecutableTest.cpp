@@ -1,5 +1,7 @@
 // The built program itself, copied into a fresh directory, with a prepared INI file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -36,9 +38,11 @@ const std::string kPreparedIni =
     "[Application]\r\nProjectDir=/nowhere\r\nFilesToDelete=5\r\n";
 
 // Starts the program at `exe` with `env` added (a null value removes the variable), waits for its
-// first line in `logFile`, then asks it to end as a session does, with SIGTERM.
+// first line in `logFile`, runs `whileRunning` on its pid, then asks it to end as a session does,
+// with SIGTERM.
 void RunUntilStartedThenTerminate(const std::string& exe, const std::string& logFile,
-                                  const std::vector<std::pair<QString, QString>>& env) {
+                                  const std::vector<std::pair<QString, QString>>& env,
+                                  const std::function<void(pid_t)>& whileRunning = {}) {
     QProcess program;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -50,6 +54,9 @@ void RunUntilStartedThenTerminate(const std::string& exe, const std::string& log
     ASSERT_TRUE(program.waitForStarted(10000));
     ASSERT_TRUE(WaitFor([&] { return Contains(logFile, "Application started"); },
                         std::chrono::seconds(20)));
+    if (whileRunning) {
+        whileRunning(static_cast<pid_t>(program.processId()));
+    }
     kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -73,13 +80,38 @@ void CopyProgram(const std::string& exe) {
 
 } // namespace
 
+// The sockets (and other descriptors) that the program holds, with whether each is closed on
+// exec, so that a browser started from the About window inherits none of them.
+std::vector<std::pair<std::string, bool>> SocketsOf(pid_t pid) {
+    std::vector<std::pair<std::string, bool>> sockets;
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : listDir(fdDir)) {
+        char target[256] = {};
+        if (readlink((fdDir + "/" + fd).c_str(), target, sizeof target - 1) <= 0 ||
+            std::string(target).rfind("socket:", 0) != 0) {
+            continue;
+        }
+        const std::string info = readFile("/proc/" + std::to_string(pid) + "/fdinfo/" + fd);
+        const auto flags = info.find("flags:");
+        const unsigned long value = std::stoul(info.substr(flags + 6), nullptr, 8);
+        sockets.emplace_back(fd, (value & O_CLOEXEC) != 0);
+    }
+    return sockets;
+}
+
 TEST(Executable, BesideItselfItLogsAndStoresItsSettingsWhenAskedToEnd) {
     TempDir tmp;
     const std::string exe = tmp / "quarnel-clean";
     CopyProgram(exe);
     touch(tmp / "quarnel-clean.ini", kPreparedIni);
 
-    RunUntilStartedThenTerminate(exe, tmp / "quarnel-clean.log", {});
+    RunUntilStartedThenTerminate(exe, tmp / "quarnel-clean.log", {}, [](pid_t pid) {
+        const auto sockets = SocketsOf(pid);
+        EXPECT_FALSE(sockets.empty()); // the termination signals' socket pair at least
+        for (const auto& [fd, closeOnExec] : sockets) {
+            EXPECT_TRUE(closeOnExec) << "socket descriptor " << fd;
+        }
+    });
 
     ExpectStoredSettings(tmp / "quarnel-clean.ini");
     const std::string log = readFile(tmp / "quarnel-clean.log");

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -279,7 +280,9 @@ TEST_F(FormMainTest, RestoredFromMaximizedTheWindowReturnsToItsDesignedSize) {
     EXPECT_TRUE(main->isMaximized());
     main->showNormal();
     EXPECT_EQ(main->size(), designed);
-    EXPECT_EQ(main->minimumSize(), main->maximumSize()); // not resizable by dragging
+    // Smallest at its designed size, and larger allowed, or a window manager offers no maximize.
+    EXPECT_EQ(main->minimumSize(), designed);
+    EXPECT_GT(main->maximumHeight(), designed.height());
 }
 
 TEST_F(FormMainTest, MaskBitsBeyondTheListsAreDroppedAtClose) {
@@ -595,4 +598,109 @@ TEST_F(FormMainTest, AboutOpensModallyFromTheHelpMenu) {
     Action(main, "actShowAbout")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(about->isVisible());
+}
+
+TEST_F(FormMainTest, ANameThatIsNotUtf8KeepsItsBytesUntilTheUserEditsTheField) {
+    const std::string proj = tmp / "proj\xff\xfe";
+    const std::string lookAlike = tmp / "proj\xef\xbf\xbd\xef\xbf\xbd"; // what its text encodes to
+    touch(proj + "/a.obj");
+    touch(lookAlike + "/b.obj");
+    mkdirp(tmp / "other");
+    WriteIni("[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=1\r\nProjectDir=" + proj +
+             "\r\n");
+    Start();
+    main->show();
+    EXPECT_EQ(main->ProjectDir(), proj);
+
+    QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
+    EXPECT_FALSE(exists(proj + "/a.obj"));
+    EXPECT_TRUE(exists(lookAlike + "/b.obj"));
+    EXPECT_EQ(LoggedMessages(logFile).back(), "File " + proj + "/a.obj deleted");
+
+    // Typing and taking it back leaves the text, and with it the bytes, as they were.
+    Edit()->setFocus();
+    QTest::keyClick(Edit(), Qt::Key_End);
+    QTest::keyClicks(Edit(), "x");
+    EXPECT_NE(main->ProjectDir(), proj);
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    EXPECT_EQ(main->ProjectDir(), proj);
+    main->close();
+    EXPECT_EQ(StoredValues().at("ProjectDir"), proj);
+
+    // An edit that changes the text replaces them.
+    windows.reset();
+    Start();
+    main->show();
+    EXPECT_EQ(main->ProjectDir(), proj);
+    Edit()->selectAll();
+    QTest::keyClicks(Edit(), QString::fromStdString(tmp / "other"));
+    main->close();
+    EXPECT_EQ(StoredValues().at("ProjectDir"), tmp / "other");
+}
+
+TEST_F(FormMainTest, TheChooserKeepsTheBytesOfANameThatIsNotUtf8) {
+    const std::string proj = tmp / "proj\xff\xfe";
+    const std::string chosen = tmp / "chosen\xe4";
+    mkdirp(proj);
+    mkdirp(chosen);
+    WriteIni("[Application]\r\nProjectDir=" + proj + "\r\n");
+    Start();
+    main->show();
+
+    // Its text names no directory, so the chooser starts above it; cancel keeps the bytes.
+    QString seen;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        seen = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QTest::mouseClick(Button("btnBrowseDir"), Qt::LeftButton);
+    EXPECT_EQ(seen.toStdString(), tmp.path());
+    EXPECT_EQ(main->ProjectDir(), proj);
+
+    // A chooser hands back text; the field takes the bytes of the directory it shows. (Qt's own
+    // dialog checks the encoded text first, so the pick is answered past that check here, as a
+    // desktop's dialog would answer it.)
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->selectFile(QFile::decodeName(chosen.c_str()));
+        dialog->QDialog::accept();
+    });
+    QTest::mouseClick(Button("btnBrowseDir"), Qt::LeftButton);
+    EXPECT_EQ(main->ProjectDir(), chosen);
+    main->close();
+    EXPECT_EQ(StoredValues().at("ProjectDir"), chosen);
+}
+
+TEST_F(FormMainTest, TheRootAndAFieldThatNamesNoDirectoryAreRefusedInABox) {
+    // Every tick set, so that a walk that was not refused would show in the log; the walk would
+    // stay confined to this test's tree either way.
+    if (!ConfineChangesTo({tmp.path()})) {
+        GTEST_SKIP() << "no Landlock here: a refused walk of the root is not risked unconfined";
+    }
+    touch(tmp / "file.obj");
+    WriteIni(
+        "[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=2047\r\nDirsToDelete=3\r\n");
+    Start();
+    main->show();
+    const std::pair<std::string, const char*> cases[] = {
+        {"/", "root of the file system"},     {"//", "root of the file system"},
+        {"/./", "root of the file system"},   {tmp / "missing", "does not exist"},
+        {tmp.path() + " ", "does not exist"}, {tmp / "file.obj", "does not exist"},
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text);
+        Edit()->setText(QString::fromStdString(text));
+        QString title;
+        QString message;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            message = box->text();
+            box->accept();
+        });
+        QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
+        EXPECT_EQ(title, "Quarnel project cleaner");
+        EXPECT_TRUE(message.contains(QString::fromStdString(text))) << message.toStdString();
+        EXPECT_TRUE(message.contains(reason)) << message.toStdString();
+    }
+    EXPECT_EQ(LoggedMessages(logFile), std::vector<std::string>{"Application started"});
+    EXPECT_TRUE(exists(tmp / "file.obj"));
 }

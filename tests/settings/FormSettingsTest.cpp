@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -409,6 +410,28 @@ TEST_F(SettingsDialog, EveryTextFitsItsControl) {
 TEST_F(SettingsDialog, ShowingWithoutARecordIsAFault) {
     EXPECT_THROW(dlg.FormShow(), std::logic_error);
     EXPECT_THROW(dlg.btnApplyClick(), std::logic_error);
+}
+
+TEST_F(SettingsDialog, AFaultInAHandlerIsShownInABoxAndTheDialogGoesOn) {
+    // Answers each error box as it comes up, keeping its text.
+    QStringList boxes;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->accept();
+        }
+    });
+    answer.start();
+    dlg.settings = nullptr;
+    dlg.show(); // FormShow throws
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList({"settings dialog shown without a record",
+                                  "settings dialog applied without a record"}));
+    EXPECT_TRUE(dlg.isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 } // namespace

@@ -1,0 +1,201 @@
+#include "Desktop.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace wm {
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::string& dir, bool quiet) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        // This test program runs no other thread, so the child may still set its environment.
+        for (const auto& [name, value] : env) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (!dir.empty() && chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) {
+        return;
+    }
+    kill(pid, SIGTERM);
+    if (WaitForExit(pid, std::chrono::seconds(3)) == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::string Run(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, got);
+    }
+    pclose(pipe);
+    return output;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+Desktop::Desktop() {
+    // The server picks a free display number and writes it to the pipe.
+    int fds[2];
+    if (pipe(fds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                    "-nolisten", "tcp"},
+                   {}, "", true);
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        Stop(server);
+        throw std::runtime_error("Xvfb gave no display number");
+    }
+    display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    manager = Spawn({"openbox"}, {}, "", true);
+    if (!WaitFor(
+            [] {
+                return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                       std::string::npos;
+            },
+            std::chrono::seconds(20))) {
+        throw std::runtime_error("openbox did not start on " + display);
+    }
+}
+
+Desktop::~Desktop() {
+    Stop(manager);
+    Stop(server);
+    unsetenv("DISPLAY");
+}
+
+std::vector<unsigned long> Desktop::Windows(pid_t pid, const std::string& title) const {
+    std::istringstream found(Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                                 " --name '^" + title + "$'"));
+    std::vector<unsigned long> windows;
+    unsigned long id = 0;
+    while (found >> id) {
+        windows.push_back(id);
+    }
+    return windows;
+}
+
+unsigned long Desktop::WaitForWindow(pid_t pid, const std::string& title) const {
+    std::vector<unsigned long> windows;
+    WaitFor(
+        [&] {
+            windows = Windows(pid, title);
+            return windows.size() == 1;
+        },
+        std::chrono::seconds(20));
+    return windows.size() == 1 ? windows[0] : 0;
+}
+
+Desktop::Geometry Desktop::GeometryOf(unsigned long window) const {
+    std::istringstream lines(Run("xdotool getwindowgeometry --shell " + std::to_string(window)));
+    Geometry geometry;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) {
+            continue;
+        }
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") {
+            geometry.x = value;
+        } else if (key == "Y") {
+            geometry.y = value;
+        } else if (key == "WIDTH") {
+            geometry.width = value;
+        } else if (key == "HEIGHT") {
+            geometry.height = value;
+        }
+    }
+    return geometry;
+}
+
+std::string Desktop::StateOf(unsigned long window) const {
+    return Run("xprop -id " + std::to_string(window) + " _NET_WM_STATE");
+}
+
+std::vector<unsigned long> Desktop::Stacking() const {
+    const std::string text = Run("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<unsigned long> windows;
+    for (auto at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+        windows.push_back(std::strtoul(text.c_str() + at, nullptr, 16));
+    }
+    return windows;
+}
+
+void Desktop::Click(unsigned long window, int x, int y) const {
+    Run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+        std::to_string(y) + " click 1");
+}
+
+} // namespace wm

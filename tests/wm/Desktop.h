@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wm {
+
+// Starts `argv` with `env` added to this process's environment and `dir` as its working
+// directory ("" keeps this one's), its output thrown away when `quiet`; returns its pid. Throws
+// when it cannot be started.
+pid_t Spawn(const std::vector<std::string>& argv,
+            const std::map<std::string, std::string>& env = {}, const std::string& dir = "",
+            bool quiet = false);
+
+// Waits up to `limit` for `pid` (a child of this process) to end; its wait status, or -1 when
+// it was still running.
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
+
+// Ends a child that may still run: SIGTERM, then SIGKILL after a short grace.
+void Stop(pid_t pid);
+
+// The standard output of a shell command line (fixed text and numbers only), run on DISPLAY.
+std::string Run(const std::string& command);
+
+// Polls `condition` every 20 ms until it holds or `limit` has passed; its last answer.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// An X display of its own (Xvfb, 1024 x 768, the number chosen by the server) with openbox
+// managing it; DISPLAY points at it for as long as it lives. Both go with it.
+class Desktop {
+public:
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    const std::string& Display() const { return display; }
+
+    // The visible top-level windows of process `pid` whose title is exactly `title`.
+    std::vector<unsigned long> Windows(pid_t pid, const std::string& title) const;
+    // Waits for exactly one such window; 0 when none came.
+    unsigned long WaitForWindow(pid_t pid, const std::string& title) const;
+
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // The client area's place on the screen and its size.
+    Geometry GeometryOf(unsigned long window) const;
+    // The window manager's state atoms of `window` (_NET_WM_STATE_ABOVE, ...), as xprop lists them.
+    std::string StateOf(unsigned long window) const;
+    // The managed windows, bottom of the stack first.
+    std::vector<unsigned long> Stacking() const;
+
+    // A left click at `x`,`y` in `window`'s client area.
+    void Click(unsigned long window, int x, int y) const;
+
+private:
+    pid_t server = -1;
+    pid_t manager = -1;
+    std::string display;
+};
+
+} // namespace wm

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 
 #include "FileUtils.h"
 
@@ -142,7 +143,7 @@ struct TIniFile::Document {
     std::string content;
     std::size_t start = 0; // where the first line begins: after a byte-order mark
     std::vector<Entry> sections;
-    std::vector<std::pair<std::size_t, Keys>> keys; // by index into sections; few are asked for
+    std::map<std::size_t, Keys> keys; // by index into sections, for those asked about
 
     explicit Document(std::string text) : content(std::move(text)) {
         if (std::string_view(content).starts_with(kByteOrderMark)) {
@@ -171,10 +172,8 @@ struct TIniFile::Document {
     }
 
     const Keys& keysOf(std::size_t section) {
-        for (const auto& [index, found] : keys) {
-            if (index == section) {
-                return found;
-            }
+        if (const auto known = keys.find(section); known != keys.end()) {
+            return known->second;
         }
         Keys found;
         const Line header = lineAt(sections[section].line);
@@ -189,7 +188,7 @@ struct TIniFile::Document {
             }
             pos = line.end;
         }
-        return keys.emplace_back(section, std::move(found)).second;
+        return keys.emplace(section, std::move(found)).first->second;
     }
 
     // The first line of `section` that holds `key`, if any.
@@ -217,6 +216,72 @@ struct TIniFile::Document {
             return std::nullopt;
         }
         return std::string_view(content).substr(line->valueBegin, line->textEnd - line->valueBegin);
+    }
+
+    // The content with `stores` made, all in one pass over it: a value replaced in place, lines
+    // added after a section's last key, new sections at the end.
+    std::string withStores(const std::vector<Store>& stores) {
+        struct Edit {
+            std::size_t at;
+            std::size_t erase;
+            std::string text;
+            bool ownLine; // text is whole lines, so the line before it must have ended
+        };
+        std::vector<Edit> edits;
+        std::string appended;
+        std::vector<bool> done(stores.size(), false);
+        for (std::size_t i = 0; i < stores.size(); ++i) {
+            if (done[i]) {
+                continue;
+            }
+            // Every store into this section, in the order they were made.
+            const std::size_t section = findSection(stores[i].section);
+            std::string added;
+            for (std::size_t j = i; j < stores.size(); ++j) {
+                if (done[j] || !equalNoCase(stores[j].section, stores[i].section)) {
+                    continue;
+                }
+                done[j] = true;
+                const auto line = section == kNone ? std::nullopt : findKey(section, stores[j].key);
+                if (line) {
+                    edits.push_back({line->valueBegin, line->textEnd - line->valueBegin,
+                                     stores[j].value, false});
+                } else {
+                    added += stores[j].key + "=" + stores[j].value + "\r\n";
+                }
+            }
+            if (section != kNone) {
+                if (!added.empty()) {
+                    edits.push_back({keysOf(section).anchorEnd, 0, std::move(added), true});
+                }
+            } else {
+                appended += "[" + stores[i].section + "]\r\n" + added;
+            }
+        }
+        if (!appended.empty()) {
+            edits.push_back({content.size(), 0, std::move(appended), true});
+        }
+        // Edits of different sections never overlap; at one offset, the order made is kept.
+        std::stable_sort(edits.begin(), edits.end(),
+                         [](const Edit& a, const Edit& b) { return a.at < b.at; });
+
+        std::string updated;
+        std::size_t extra = 0;
+        for (const Edit& edit : edits) {
+            extra += edit.text.size() + 2;
+        }
+        updated.reserve(content.size() + extra);
+        std::size_t pos = 0;
+        for (const Edit& edit : edits) {
+            updated.append(content, pos, edit.at - pos);
+            if (edit.ownLine && updated.size() > start && updated.back() != '\n') {
+                updated += updated.back() == '\r' ? "\n" : "\r\n";
+            }
+            updated += edit.text;
+            pos = edit.at + edit.erase;
+        }
+        updated.append(content, pos, std::string::npos);
+        return updated;
     }
 };
 
@@ -714,70 +779,8 @@ void TIniFile::UpdateFile() {
     }
     const bool existed = existing.has_value();
 
-    // The stores become edits of the content, made in one pass: a value replaced in place, or
-    // lines added after a section's last key, or new sections at the end.
-    Document doc(std::move(existing).value_or(std::string()));
-    struct Edit {
-        std::size_t at;
-        std::size_t erase;
-        std::string text;
-        bool ownLine; // text is whole lines, so the line before it must have ended
-    };
-    std::vector<Edit> edits;
-    std::string appended;
-    std::vector<bool> done(stores.size(), false);
-    for (std::size_t i = 0; i < stores.size(); ++i) {
-        if (done[i]) {
-            continue;
-        }
-        // Every store into this section, in the order they were made.
-        const std::size_t section = doc.findSection(stores[i].section);
-        std::string added;
-        for (std::size_t j = i; j < stores.size(); ++j) {
-            if (done[j] || !equalNoCase(stores[j].section, stores[i].section)) {
-                continue;
-            }
-            done[j] = true;
-            const auto line = section == kNone ? std::nullopt : doc.findKey(section, stores[j].key);
-            if (line) {
-                edits.push_back(
-                    {line->valueBegin, line->textEnd - line->valueBegin, stores[j].value, false});
-            } else {
-                added += stores[j].key + "=" + stores[j].value + "\r\n";
-            }
-        }
-        if (section != kNone) {
-            if (!added.empty()) {
-                edits.push_back({doc.keysOf(section).anchorEnd, 0, std::move(added), true});
-            }
-        } else {
-            appended += "[" + stores[i].section + "]\r\n" + added;
-        }
-    }
-    if (!appended.empty()) {
-        edits.push_back({doc.content.size(), 0, std::move(appended), true});
-    }
-    // Edits of different sections never overlap; at one offset, the order made is kept.
-    std::stable_sort(edits.begin(), edits.end(),
-                     [](const Edit& a, const Edit& b) { return a.at < b.at; });
-
-    std::string updated;
-    std::size_t extra = 0;
-    for (const Edit& edit : edits) {
-        extra += edit.text.size() + 2;
-    }
-    updated.reserve(doc.content.size() + extra);
-    std::size_t pos = 0;
-    for (const Edit& edit : edits) {
-        updated.append(doc.content, pos, edit.at - pos);
-        if (edit.ownLine && updated.size() > doc.start && updated.back() != '\n') {
-            updated += updated.back() == '\r' ? "\n" : "\r\n";
-        }
-        updated += edit.text;
-        pos = edit.at + edit.erase;
-    }
-    updated.append(doc.content, pos, std::string::npos);
-    doc = Document(std::string()); // its bytes are not needed any more
+    const std::string updated =
+        Document(std::move(existing).value_or(std::string())).withStores(stores);
 
     replaceFile(target, updated, existed ? &st : nullptr);
 }

@@ -86,10 +86,8 @@ struct Line {
     std::size_t valueBegin = 0; // Key: the offset just after the '='
 };
 
-// The line of `content` that starts at `begin` (before its end). Only a line whose first
-// non-blank byte is '[' can be a section; `keys` false leaves every other line as Other, which
-// is all a search for sections needs to know.
-Line parseLine(std::string_view content, std::size_t begin, bool keys) {
+// The line of `content` that starts at `begin` (before its end).
+Line parseLine(std::string_view content, std::size_t begin) {
     Line line;
     line.begin = begin;
     const auto lf = content.find('\n', begin);
@@ -112,14 +110,12 @@ Line parseLine(std::string_view content, std::size_t begin, bool keys) {
             line.kind = Line::Section;
             line.name = trimBlanks(text.substr(first + 1, close - first - 1));
         }
-    } else if (keys) {
-        if (const auto eq = text.find('='); eq != std::string_view::npos) {
-            const auto key = trimBlanks(text.substr(0, eq));
-            if (!key.empty()) {
-                line.kind = Line::Key;
-                line.name = key;
-                line.valueBegin = begin + eq + 1;
-            }
+    } else if (const auto eq = text.find('='); eq != std::string_view::npos) {
+        const auto key = trimBlanks(text.substr(0, eq));
+        if (!key.empty()) {
+            line.kind = Line::Key;
+            line.name = key;
+            line.valueBegin = begin + eq + 1;
         }
     }
     return line;
@@ -149,8 +145,17 @@ struct TIniFile::Document {
         if (std::string_view(content).starts_with(kByteOrderMark)) {
             start = kByteOrderMark.size();
         }
-        for (std::size_t pos = start; pos < content.size();) {
-            const Line line = parseLine(content, pos, false);
+        // A header is a line whose first non-blank byte is '[': only lines with a '[' need a look.
+        for (std::size_t pos = start; (pos = content.find('[', pos)) != std::string::npos;) {
+            std::size_t begin = pos;
+            while (begin > start && isBlank(content[begin - 1])) {
+                --begin;
+            }
+            if (begin > start && content[begin - 1] != '\n') {
+                ++pos;
+                continue;
+            }
+            const Line line = parseLine(content, begin);
             if (line.kind == Line::Section) {
                 sections.push_back({line.begin, hashNoCase(line.name)});
             }
@@ -158,7 +163,7 @@ struct TIniFile::Document {
         }
     }
 
-    Line lineAt(std::size_t begin) const { return parseLine(content, begin, true); }
+    Line lineAt(std::size_t begin) const { return parseLine(content, begin); }
 
     // The index of the first section named `name`, or kNone.
     std::size_t findSection(std::string_view name) const {
@@ -451,14 +456,20 @@ void removeStaleTemporaryFiles(int dirFd, const std::string& base) {
     closedir(dir);
 
     for (const std::string& name : names) {
+        // Only a regular file is opened: opening a device can do something.
+        struct stat named {};
+        if (fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode)) {
+            continue;
+        }
         const FileDescriptor fd(
             openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened {};
-        struct stat named {};
-        if (fd.get() >= 0 && fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+        struct stat stillNamed {};
+        if (fd.get() >= 0 && fstat(fd.get(), &opened) == 0 && sameFile(opened, named) &&
             flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(opened, named)) {
+            fstatat(dirFd, name.c_str(), &stillNamed, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(opened, stillNamed)) {
             unlinkat(dirFd, name.c_str(), 0);
         }
     }

@@ -147,7 +147,8 @@ TEST(TIniFile, FindsNamesRegardlessOfCaseAndOnlyInTheirSection) {
                "  APPWIDTH = 400\n"
                "#Other=1\n"
                "appwidth=500\n"
-               "[Logging]\n"
+               "x=[Logging]\n"
+               " \t[Logging]\n"
                "Key=logging\n"
                "[frmmain]\n"
                "Late=1\n");
@@ -159,6 +160,7 @@ TEST(TIniFile, FindsNamesRegardlessOfCaseAndOnlyInTheirSection) {
     EXPECT_EQ(f.ReadString("frmMain", "top", "d"), "d");
     EXPECT_EQ(f.ReadString("frmMain", "Late", "d"), "d"); // only the first section counts
     EXPECT_EQ(f.ReadString("logging", "KEY", "d"), "logging");
+    EXPECT_EQ(f.ReadString("frmMain", "x", "d"), "[Logging]"); // a '[' within a line opens nothing
 }
 
 TEST(TIniFile, ALeadingByteOrderMarkIsNoPartOfTheFirstLine) {

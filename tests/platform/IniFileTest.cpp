@@ -544,17 +544,28 @@ TEST(TIniFile, AKillDuringAStoreLeavesTheFileWholeAndTheNextStoreCleansUp) {
         std::srand(12345);
         int leftBehind = 0;
         for (int round = 0; round < kRounds; ++round) {
+            int started[2];
+            ASSERT_EQ(pipe(started), 0);
             const pid_t child = fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
+                close(started[0]);
                 for (int n = 1;; ++n) {
                     TIniFile f(ini);
                     f.WriteInteger("s", "n", n);
                     f.WriteString("s", "pad", std::string(kPad, static_cast<char>('a' + n % 26)));
                     f.UpdateFile();
+                    if (n == 1) {
+                        (void)!write(started[1], "s", 1);
+                    }
                 }
             }
-            usleep(static_cast<useconds_t>(std::rand() % 4000));
+            // The delay counts from the child's first store, so that it falls among the others.
+            close(started[1]);
+            char byte = 0;
+            ASSERT_EQ(read(started[0], &byte, 1), 1);
+            close(started[0]);
+            usleep(static_cast<useconds_t>(std::rand() % 10000));
             kill(child, SIGKILL);
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);

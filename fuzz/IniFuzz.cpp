@@ -69,13 +69,16 @@ std::vector<std::string> readAll(const TIniFile& ini) {
     return values;
 }
 
-bool startsWithByteOrderMark(const std::string& path) {
-    char head[3] = {};
+std::string getFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     check(fd >= 0, "the file can be opened");
-    const bool marked = read(fd, head, 3) == 3 && std::string_view(head, 3) == "\xEF\xBB\xBF";
+    std::string content;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
     close(fd);
-    return marked;
+    return content;
 }
 
 void checkReads(const TIniFile& ini) {
@@ -139,9 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const TIniFile stored(path);
     check(readAll(stored) == expected, "a store changes its own value only");
     checkReads(stored);
-    const bool marked =
-        size >= 3 && std::string_view(reinterpret_cast<const char*>(data), 3) == "\xEF\xBB\xBF";
-    check(startsWithByteOrderMark(path) == marked, "a store keeps a byte-order mark");
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const std::string beforeWrite = getFile(path);
+    check(beforeWrite.starts_with(bom) ==
+              std::string_view(reinterpret_cast<const char*>(data), size).starts_with(bom),
+          "a store keeps a byte-order mark and adds none");
 
     // The record read goes back and comes back unchanged, and leaves other keys alone; a project
     // directory with a CR in it cannot be stored.
@@ -156,6 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (std::size_t i = kFirstOtherKey; i < kKeys.size(); ++i) {
             check(after[i] == before[i], "Write leaves other keys alone");
         }
+
+        // The record's stores, made together, give the file that they give one at a time.
+        const std::string oneByOne = path + ".one-by-one";
+        putFile(oneByOne, reinterpret_cast<const uint8_t*>(beforeWrite.data()), beforeWrite.size());
+        for (std::size_t i = 0; i < kFirstOtherKey; ++i) {
+            TIniFile single(oneByOne);
+            single.WriteString(kKeys[i].section, kKeys[i].name, after[i]);
+            single.UpdateFile();
+        }
+        check(getFile(oneByOne) == getFile(path), "stores made together are made as one by one");
     }
     return 0;
 }

@@ -26,8 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Writes about `bytes` of `kind` to `path`: blank lines ending in LF or in CR LF, or ordinary
-// sections of ten keys each with the program's own three sections among them, halfway through.
+// Writes about `bytes` of `kind` to `path`: blank lines ending in LF or in CR LF, ordinary
+// sections of ten keys each with the program's own three sections among them, halfway through,
+// or one section, the program's own, of ever more keys.
 void MakeFile(const std::string& path, const std::string& kind, std::size_t bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
@@ -44,6 +45,13 @@ void MakeFile(const std::string& path, const std::string& kind, std::size_t byte
         } else if (kind == "blank-crlf") {
             for (int i = 0; i < 32 * 1024; ++i) {
                 chunk += "\r\n";
+            }
+        } else if (kind == "one-section") {
+            if (section == 0) {
+                chunk = "[frmMain]\r\n";
+            }
+            for (int key = 0; key < 1000; ++key) {
+                chunk += "Key" + std::to_string(section * 1000 + key) + "=value\r\n";
             }
         } else {
             if (!ownDone && written >= bytes / 2) {
@@ -114,10 +122,10 @@ int main(int argc, char** argv) {
     SetScreenSizeSource([] { return ScreenSize{1920, 1080}; });
 
     const std::string path = dir + "/quarnel-clean.ini";
-    std::printf("%-10s %8s %10s %10s %8s %10s %10s %8s\n", "file", "MB", "read s", "read MB",
+    std::printf("%-12s %8s %10s %10s %8s %10s %10s %8s\n", "file", "MB", "read s", "read MB",
                 "x size", "write s", "write MB", "x size");
     int failures = 0;
-    for (const std::string kind : {"blank-lf", "blank-crlf", "sections"}) {
+    for (const std::string kind : {"blank-lf", "blank-crlf", "sections", "one-section"}) {
         MakeFile(path, kind, mb * 1024 * 1024);
         const Measure read = InChild([&] {
             Settings s;
@@ -132,7 +140,7 @@ int main(int argc, char** argv) {
             return s.Write(path);
         });
         const double size = static_cast<double>(mb);
-        std::printf("%-10s %8zu %10.2f %10.1f %8.2f %10.2f %10.1f %8.2f%s\n", kind.c_str(), mb,
+        std::printf("%-12s %8zu %10.2f %10.1f %8.2f %10.2f %10.1f %8.2f%s\n", kind.c_str(), mb,
                     read.seconds, read.peakMb, read.peakMb / size, write.seconds, write.peakMb,
                     write.peakMb / size, read.ok && write.ok ? "" : "  FAILED");
         failures += read.ok && write.ok ? 0 : 1;

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,23 +25,16 @@ constexpr int kScreenHeight = 1080;
 // No stored value can hold a line feed, so this default shows that a key was missing.
 const std::string kMissing = "\n";
 
-const std::pair<const char*, const char*> kKeys[] = {
-    {"frmMain", "AppWidth"},
-    {"frmMain", "AppHeight"},
-    {"frmMain", "AppPositionX"},
-    {"frmMain", "AppPositionY"},
-    {"frmMain", "Maximized"},
-    {"frmMain", "AlwaysOnTop"},
-    {"Logging", "LogToFile"},
-    {"Logging", "MaxUiLogLines"},
-    {"Application", "ProjectDir"},
-    {"Application", "DirsToDelete"},
-    {"Application", "FilesToDelete"},
-    {"Other", "Key"},
-    {"a", "b"},
-    {"S", "k"},
-};
-constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
+// Keys that the settings record does not know, which its Write must leave alone.
+constexpr SettingsKey kOtherKeys[] = {{"Other", "Key"}, {"a", "b"}, {"S", "k"}};
+
+// The record's keys, then the others.
+const std::vector<SettingsKey> kKeys = [] {
+    std::vector<SettingsKey> keys(std::begin(SettingsKeys::All), std::end(SettingsKeys::All));
+    keys.insert(keys.end(), std::begin(kOtherKeys), std::end(kOtherKeys));
+    return keys;
+}();
+const std::size_t kFirstOtherKey = std::size(SettingsKeys::All);
 
 void check(bool ok, const char* what) {
     if (!ok) {
@@ -72,6 +67,18 @@ std::vector<std::string> readAll(const TIniFile& ini) {
         values.push_back(ini.ReadString(section, key, kMissing));
     }
     return values;
+}
+
+std::string getFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    check(fd >= 0, "the file can be opened");
+    std::string content;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return content;
 }
 
 void checkReads(const TIniFile& ini) {
@@ -118,33 +125,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check(settings.Read(path), "Read runs through");
     checkPlacement(settings);
 
-    // One store changes the value it stores and no other.
-    const std::size_t which = size == 0 ? 0 : data[0] % kKeyCount;
+    // One store changes the value it stores and no other, in the file and, before it goes out,
+    // in what the object reads.
+    const std::size_t which = size == 0 ? 0 : data[0] % kKeys.size();
     const std::string value = " v" + std::to_string(size) + "=x ";
     std::vector<std::string> expected = readAll(ini);
     expected[which] = value;
+    ini.WriteString(kKeys[which].section, kKeys[which].name, value);
+    check(readAll(ini) == expected, "a buffered store reads back");
     try {
-        ini.WriteString(kKeys[which].first, kKeys[which].second, value);
+        ini.UpdateFile();
     } catch (const IniFileError& e) {
         std::fprintf(stderr, "store failed: %s\n", e.what());
         check(false, "a store into a writable file succeeds");
     }
-    check(readAll(ini) == expected, "a store changes its own value only");
-    checkReads(ini);
+    const TIniFile stored(path);
+    check(readAll(stored) == expected, "a store changes its own value only");
+    checkReads(stored);
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const std::string beforeWrite = getFile(path);
+    check(beforeWrite.starts_with(bom) ==
+              std::string_view(reinterpret_cast<const char*>(data), size).starts_with(bom),
+          "a store keeps a byte-order mark and adds none");
 
     // The record read goes back and comes back unchanged, and leaves other keys alone; a project
     // directory with a CR in it cannot be stored.
     const bool storable = settings.ProjectDir.find('\r') == std::string::npos;
-    const std::vector<std::string> before = readAll(ini);
+    const std::vector<std::string> before = readAll(stored);
     check(settings.Write(path) == storable, "Write fails only on a line break");
     if (storable) {
         Settings back;
         check(back.Read(path), "Read runs through");
         check(back == settings, "Write then Read gives the record back");
-        const std::vector<std::string> after = readAll(ini);
-        for (std::size_t i = 11; i < kKeyCount; ++i) {
+        const std::vector<std::string> after = readAll(TIniFile(path));
+        for (std::size_t i = kFirstOtherKey; i < kKeys.size(); ++i) {
             check(after[i] == before[i], "Write leaves other keys alone");
         }
+
+        // The record's stores, made together, give the file that they give one at a time.
+        const std::string oneByOne = path + ".one-by-one";
+        putFile(oneByOne, reinterpret_cast<const uint8_t*>(beforeWrite.data()), beforeWrite.size());
+        for (std::size_t i = 0; i < kFirstOtherKey; ++i) {
+            TIniFile single(oneByOne);
+            single.WriteString(kKeys[i].section, kKeys[i].name, after[i]);
+            single.UpdateFile();
+        }
+        check(getFile(oneByOne) == getFile(path), "stores made together are made as one by one");
     }
     return 0;
 }

@@ -7,10 +7,6 @@
 
 namespace {
 
-const std::string kMainSection = "frmMain";
-const std::string kLoggingSection = "Logging";
-const std::string kApplicationSection = "Application";
-
 constexpr int32_t kMinWidth = 250;
 constexpr int32_t kMinHeight = 200;
 // How far the window may stand out beyond the screen's edge.
@@ -34,6 +30,22 @@ int32_t fitEdge(int32_t edge, int32_t size, int64_t screen) {
     return edge;
 }
 
+int32_t readInteger(const TIniFile& ini, const SettingsKey& key, int32_t def) {
+    return ini.ReadInteger(key.section, key.name, def);
+}
+
+bool readBool(const TIniFile& ini, const SettingsKey& key) {
+    return ini.ReadBool(key.section, key.name, false);
+}
+
+void writeInteger(TIniFile& ini, const SettingsKey& key, int32_t value) {
+    ini.WriteInteger(key.section, key.name, value);
+}
+
+void writeBool(TIniFile& ini, const SettingsKey& key, bool value) {
+    ini.WriteBool(key.section, key.name, value);
+}
+
 } // namespace
 
 bool Settings::Read(std::string path) {
@@ -43,28 +55,26 @@ bool Settings::Read(std::string path) {
         const int64_t sx = screen.width;
         const int64_t sy = screen.height;
 
-        AppWidth = ini.ReadInteger(kMainSection, "AppWidth", 350);
-        AppHeight = ini.ReadInteger(kMainSection, "AppHeight", 300);
+        AppWidth = readInteger(ini, SettingsKeys::AppWidth, 350);
+        AppHeight = readInteger(ini, SettingsKeys::AppHeight, 300);
         AppWidth = fitSize(AppWidth, kMinWidth, sx);
         AppHeight = fitSize(AppHeight, kMinHeight, sy);
 
-        AppPositionX = ini.ReadInteger(kMainSection, "AppPositionX", 30);
-        AppPositionY = ini.ReadInteger(kMainSection, "AppPositionY", 30);
+        AppPositionX = readInteger(ini, SettingsKeys::AppPositionX, 30);
+        AppPositionY = readInteger(ini, SettingsKeys::AppPositionY, 30);
         AppPositionX = fitEdge(AppPositionX, AppWidth, sx);
         AppPositionY = fitEdge(AppPositionY, AppHeight, sy);
 
-        Maximized = ini.ReadBool(kMainSection, "Maximized", false);
-        AlwaysOnTop = ini.ReadBool(kMainSection, "AlwaysOnTop", false);
+        Maximized = readBool(ini, SettingsKeys::Maximized);
+        AlwaysOnTop = readBool(ini, SettingsKeys::AlwaysOnTop);
 
-        LogToFile = ini.ReadBool(kLoggingSection, "LogToFile", false);
-        MaxUiLogLines =
-            static_cast<uint32_t>(ini.ReadInteger(kLoggingSection, "MaxUiLogLines", 1000));
+        LogToFile = readBool(ini, SettingsKeys::LogToFile);
+        MaxUiLogLines = static_cast<uint32_t>(readInteger(ini, SettingsKeys::MaxUiLogLines, 1000));
 
-        ProjectDir = ini.ReadString(kApplicationSection, "ProjectDir", "");
-        DirsToDelete =
-            static_cast<uint32_t>(ini.ReadInteger(kApplicationSection, "DirsToDelete", 0));
-        FilesToDelete =
-            static_cast<uint32_t>(ini.ReadInteger(kApplicationSection, "FilesToDelete", 0));
+        ProjectDir =
+            ini.ReadString(SettingsKeys::ProjectDir.section, SettingsKeys::ProjectDir.name, "");
+        DirsToDelete = static_cast<uint32_t>(readInteger(ini, SettingsKeys::DirsToDelete, 0));
+        FilesToDelete = static_cast<uint32_t>(readInteger(ini, SettingsKeys::FilesToDelete, 0));
         return true;
     } catch (...) {
         return false;
@@ -73,21 +83,25 @@ bool Settings::Read(std::string path) {
 
 bool Settings::Write(std::string path) {
     try {
+        // The stores are buffered and go into the file together; when one of them cannot be
+        // made, the object's release still writes out those before it.
         TIniFile ini(std::move(path));
-        ini.WriteInteger(kMainSection, "AppWidth", AppWidth);
-        ini.WriteInteger(kMainSection, "AppHeight", AppHeight);
-        ini.WriteInteger(kMainSection, "AppPositionX", AppPositionX);
-        ini.WriteInteger(kMainSection, "AppPositionY", AppPositionY);
-        ini.WriteBool(kMainSection, "Maximized", Maximized);
-        ini.WriteBool(kMainSection, "AlwaysOnTop", AlwaysOnTop);
+        writeInteger(ini, SettingsKeys::AppWidth, AppWidth);
+        writeInteger(ini, SettingsKeys::AppHeight, AppHeight);
+        writeInteger(ini, SettingsKeys::AppPositionX, AppPositionX);
+        writeInteger(ini, SettingsKeys::AppPositionY, AppPositionY);
+        writeBool(ini, SettingsKeys::Maximized, Maximized);
+        writeBool(ini, SettingsKeys::AlwaysOnTop, AlwaysOnTop);
 
         // The unsigned fields go through the signed form and keep their bit pattern.
-        ini.WriteBool(kLoggingSection, "LogToFile", LogToFile);
-        ini.WriteInteger(kLoggingSection, "MaxUiLogLines", static_cast<int32_t>(MaxUiLogLines));
+        writeBool(ini, SettingsKeys::LogToFile, LogToFile);
+        writeInteger(ini, SettingsKeys::MaxUiLogLines, static_cast<int32_t>(MaxUiLogLines));
 
-        ini.WriteString(kApplicationSection, "ProjectDir", ProjectDir);
-        ini.WriteInteger(kApplicationSection, "DirsToDelete", static_cast<int32_t>(DirsToDelete));
-        ini.WriteInteger(kApplicationSection, "FilesToDelete", static_cast<int32_t>(FilesToDelete));
+        ini.WriteString(SettingsKeys::ProjectDir.section, SettingsKeys::ProjectDir.name,
+                        ProjectDir);
+        writeInteger(ini, SettingsKeys::DirsToDelete, static_cast<int32_t>(DirsToDelete));
+        writeInteger(ini, SettingsKeys::FilesToDelete, static_cast<int32_t>(FilesToDelete));
+        ini.UpdateFile();
         return true;
     } catch (...) {
         return false;

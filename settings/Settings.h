@@ -3,6 +3,33 @@
 #include <cstdint>
 #include <string>
 
+// A key of the INI file: its section and its name.
+struct SettingsKey {
+    const char* section;
+    const char* name;
+};
+
+// The keys the record keeps, one for each field, named after it.
+namespace SettingsKeys {
+inline constexpr SettingsKey AppWidth{"frmMain", "AppWidth"};
+inline constexpr SettingsKey AppHeight{"frmMain", "AppHeight"};
+inline constexpr SettingsKey AppPositionX{"frmMain", "AppPositionX"};
+inline constexpr SettingsKey AppPositionY{"frmMain", "AppPositionY"};
+inline constexpr SettingsKey Maximized{"frmMain", "Maximized"};
+inline constexpr SettingsKey AlwaysOnTop{"frmMain", "AlwaysOnTop"};
+inline constexpr SettingsKey LogToFile{"Logging", "LogToFile"};
+inline constexpr SettingsKey MaxUiLogLines{"Logging", "MaxUiLogLines"};
+inline constexpr SettingsKey ProjectDir{"Application", "ProjectDir"};
+inline constexpr SettingsKey DirsToDelete{"Application", "DirsToDelete"};
+inline constexpr SettingsKey FilesToDelete{"Application", "FilesToDelete"};
+
+// Every key, in the order Write stores them and Read takes them.
+inline constexpr SettingsKey All[] = {
+    AppWidth,  AppHeight,     AppPositionX, AppPositionY, Maximized,     AlwaysOnTop,
+    LogToFile, MaxUiLogLines, ProjectDir,   DirsToDelete, FilesToDelete,
+};
+} // namespace SettingsKeys
+
 // Everything the program remembers between runs. A fresh record is empty, zero and false; all
 // defaults come from Read.
 struct Settings {
@@ -24,8 +51,10 @@ struct Settings {
     bool Read(std::string path);
 
     // Stores every field, as it stands, in the INI file at `path`, creating it when missing and
-    // keeping whatever else it holds. Returns false when a store failed; keys stored before it
-    // stay stored and no later key is tried.
+    // keeping whatever else it holds, all in one replacement of the file. Returns false when a
+    // store failed. Where the file cannot be written, it keeps its former content; where a value
+    // cannot be stored (a line break in ProjectDir), the keys before it are stored and no later
+    // key is tried.
     bool Write(std::string path);
 
     bool operator==(const Settings&) const = default;

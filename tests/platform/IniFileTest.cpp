@@ -1,10 +1,15 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -142,7 +147,8 @@ TEST(TIniFile, FindsNamesRegardlessOfCaseAndOnlyInTheirSection) {
                "  APPWIDTH = 400\n"
                "#Other=1\n"
                "appwidth=500\n"
-               "[Logging]\n"
+               "x=[Logging]\n"
+               " \t[Logging]\n"
                "Key=logging\n"
                "[frmmain]\n"
                "Late=1\n");
@@ -154,6 +160,23 @@ TEST(TIniFile, FindsNamesRegardlessOfCaseAndOnlyInTheirSection) {
     EXPECT_EQ(f.ReadString("frmMain", "top", "d"), "d");
     EXPECT_EQ(f.ReadString("frmMain", "Late", "d"), "d"); // only the first section counts
     EXPECT_EQ(f.ReadString("logging", "KEY", "d"), "logging");
+    EXPECT_EQ(f.ReadString("frmMain", "x", "d"), "[Logging]"); // a '[' within a line opens nothing
+}
+
+TEST(TIniFile, ALeadingByteOrderMarkIsNoPartOfTheFirstLine) {
+    const std::tuple<const char*, std::string, std::string> cases[] = {
+        {"before a section", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "1"},
+        {"before a key of no section", "\xEF\xBB\xBFk=1\r\n[s]\r\nk=2\r\n", "2"},
+        {"before blanks", "\xEF\xBB\xBF  [s]\nk=3", "3"},
+        {"twice", "\xEF\xBB\xBF\xEF\xBB\xBF[s]\r\nk=4\r\n", "d"},
+        {"not at the start", "\r\n\xEF\xBB\xBF[s]\r\nk=5\r\n", "d"},
+        {"cut short", "\xEF\xBB[s]\r\nk=6\r\n", "d"},
+    };
+    for (const auto& [what, content, expected] : cases) {
+        TempDir tmp;
+        touch(tmp / "a.ini", content);
+        EXPECT_EQ(TIniFile(tmp / "a.ini").ReadString("s", "k", "d"), expected) << what;
+    }
 }
 
 TEST(TIniFile, ReadsGiveTheDefaultWhereThereIsNoReadableFile) {
@@ -194,6 +217,10 @@ TEST(TIniFile, StoresChangeOnlyTheirValue) {
         {"other bytes untouched", "x\0\xff\r\n\r\n[s]\r\n k\t=1\r\n"s,
          "x\0\xff\r\n\r\n[s]\r\n k\t=v\r\n"s},
         {"an empty file", "", "[s]\r\nk=v\r\n"},
+        {"a byte-order mark stays", "\xEF\xBB\xBF[s]\r\nk=old\r\n", "\xEF\xBB\xBF[s]\r\nk=v\r\n"},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF[s]\r\nk=v\r\n"},
+        {"a byte-order mark and no section", "\xEF\xBB\xBFk=0",
+         "\xEF\xBB\xBFk=0\r\n[s]\r\nk=v\r\n"},
     };
     for (const auto& c : cases) {
         TempDir tmp;
@@ -203,10 +230,90 @@ TEST(TIniFile, StoresChangeOnlyTheirValue) {
         }
         TIniFile f(ini);
         f.WriteString("s", "k", "v");
+        f.UpdateFile();
         EXPECT_EQ(readFile(ini), c.after) << c.what;
         EXPECT_EQ(f.ReadString("s", "k", "d"), "v") << c.what;
         EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"a.ini"}) << c.what;
     }
+}
+
+TEST(TIniFile, StoresGoOutTogetherAsTheyWouldOneByOne) {
+    using Stores = std::vector<std::tuple<std::string, std::string, std::string>>;
+    struct Case {
+        const char* what;
+        std::string before;
+        Stores stores;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"keys and sections in the order stored",
+         "[s]\r\nz=0\r\n; tail\r\n",
+         {{"s", "a", "1"}, {"t", "x", "1"}, {"s", "b", "2"}, {"S", "A", "3"}, {"u", "y", ""}},
+         "[s]\r\nz=0\r\na=3\r\nb=2\r\n; tail\r\n[t]\r\nx=1\r\n[u]\r\ny=\r\n"},
+        {"replaced and added on an unterminated last line",
+         "[s]\r\nk=old",
+         {{"s", "n", "1"}, {"s", "k", "v"}, {"t", "m", "2"}},
+         "[s]\r\nk=v\r\nn=1\r\n[t]\r\nm=2\r\n"},
+        {"an empty value at the very end",
+         "[s]\nk=",
+         {{"s", "k", ""}, {"s", "n", "1"}},
+         "[s]\nk=\r\nn=1\r\n"},
+        {"a file cut between CR and LF",
+         "[s]\r\nk=old\r",
+         {{"s", "k", "v"}, {"s", "n", "1"}},
+         "[s]\r\nk=v\r\nn=1\r\n"},
+        {"an unterminated header",
+         "[s]",
+         {{"t", "b", "2"}, {"s", "a", "1"}},
+         "[s]\r\na=1\r\n[t]\r\nb=2\r\n"},
+        {"three sections, each changed",
+         "\xEF\xBB\xBF[a]\nx=1\n\n[b]\ny=1\n[c]\n",
+         {{"c", "z", "3"}, {"a", "x", "2"}, {"b", "w", "4"}, {"b", "y", "5"}},
+         "\xEF\xBB\xBF[a]\nx=2\n\n[b]\ny=5\nw=4\r\n[c]\nz=3\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        const std::string together = tmp / "together.ini";
+        const std::string oneByOne = tmp / "one-by-one.ini";
+        touch(together, c.before);
+        touch(oneByOne, c.before);
+        TIniFile f(together);
+        for (const auto& [section, key, value] : c.stores) {
+            f.WriteString(section, key, value);
+            TIniFile single(oneByOne);
+            single.WriteString(section, key, value);
+            single.UpdateFile();
+        }
+        f.UpdateFile();
+        EXPECT_EQ(readFile(together), c.after) << c.what;
+        EXPECT_EQ(readFile(oneByOne), c.after) << c.what;
+    }
+}
+
+TEST(TIniFile, StoresWaitForUpdateFileOrTheRelease) {
+    TempDir tmp;
+    const std::string ini = tmp / "a.ini";
+    touch(ini, "[s]\r\nk=old\r\n");
+    {
+        TIniFile f(ini);
+        EXPECT_EQ(f.ReadString("s", "k", "d"), "old");
+        f.WriteString("s", "k", "v");
+        f.WriteString("S", "K", std::string(3000, 'w'));
+        f.WriteInteger("t", "n", 5);
+        EXPECT_EQ(readFile(ini), "[s]\r\nk=old\r\n");
+        EXPECT_EQ(f.ReadString("s", "k", "d"), std::string(2047, 'w'));
+        EXPECT_EQ(f.ReadInteger("T", "N", 0), 5);
+    }
+    EXPECT_EQ(readFile(ini), "[s]\r\nk=" + std::string(3000, 'w') + "\r\n[t]\r\nn=5\r\n");
+
+    // A release that cannot write the file reports nothing and leaves it as it was.
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
+    EXPECT_NO_THROW({
+        TIniFile f(ini);
+        f.WriteString("s", "k", "lost");
+    });
+    EXPECT_EQ(TIniFile(ini).ReadInteger("t", "n", 0), 5);
+    EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"a.ini"});
 }
 
 TEST(TIniFile, WritesNumbersAndFlagsInTheirForms) {
@@ -221,6 +328,7 @@ TEST(TIniFile, WritesNumbersAndFlagsInTheirForms) {
     f.WriteBool("s", "f", false);
     f.WriteString("s", "g", "");
     f.WriteString("s", "h", "  x  ");
+    f.UpdateFile();
     EXPECT_EQ(readFile(ini), "[s]\r\na=0\r\nb=-5\r\nc=-2147483648\r\nd=2147483647\r\ne=1\r\nf=0\r\n"
                              "g=\r\nh=  x  \r\n");
     EXPECT_EQ(f.ReadInteger("s", "c", 0), INT32_MIN);
@@ -265,7 +373,8 @@ TEST(TIniFile, AStoreThatCannotBeMadeThrowsAndLeavesTheFileAsItWas) {
     for (const std::string& path : {tmp / "dir.ini", tmp / "regular/a.ini", tmp / "missing/a.ini",
                                     tmp / "ro/a.ini", tmp / "fifo.ini", tmp / "loop1.ini"}) {
         TIniFile f(path);
-        EXPECT_THROW(f.WriteString("s", "k", "new"), IniFileError) << path;
+        f.WriteString("s", "k", "new");
+        EXPECT_THROW(f.UpdateFile(), IniFileError) << path;
     }
     EXPECT_EQ(readFile(tmp / "ro/a.ini"), old);
     EXPECT_EQ(modeOf(tmp / "ro/a.ini"), 0444u);
@@ -282,8 +391,10 @@ TEST(TIniFile, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
     TIniFile f(ini);
     {
         FileSizeLimit limit(old.size() + 4);
-        EXPECT_NO_THROW(f.WriteString("s", "k", "1234567")); // just fits
-        EXPECT_THROW(f.WriteString("s", "k", "12345678"), IniFileError);
+        f.WriteString("s", "k", "1234567");
+        EXPECT_NO_THROW(f.UpdateFile()); // just fits
+        f.WriteString("s", "k", "12345678");
+        EXPECT_THROW(f.UpdateFile(), IniFileError);
     }
     EXPECT_EQ(readFile(ini), "[s]\r\nk=1234567\r\n");
     EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"a.ini"});
@@ -297,6 +408,7 @@ TEST(TIniFile, KeepsPermissionBits) {
         ASSERT_EQ(chmod(ini.c_str(), mode), 0);
         TIniFile f(ini);
         f.WriteInteger("s", "k", 2);
+        f.UpdateFile();
         EXPECT_EQ(modeOf(ini), mode);
         EXPECT_EQ(f.ReadInteger("s", "k", 0), 2);
     }
@@ -307,6 +419,7 @@ TEST(TIniFile, ANewFileTakesTheUmask) {
     const mode_t saved = umask(027);
     TIniFile f(tmp / "a.ini");
     f.WriteBool("s", "k", true);
+    f.UpdateFile();
     umask(saved);
     EXPECT_EQ(modeOf(tmp / "a.ini"), 0640u);
 }
@@ -322,6 +435,7 @@ TEST(TIniFile, AStoreThroughASymbolicLinkReplacesItsTarget) {
 
     TIniFile f(tmp / "app/a.ini");
     f.WriteInteger("s", "k", 2);
+    f.UpdateFile();
     EXPECT_TRUE(isLink(tmp / "app/a.ini"));
     EXPECT_TRUE(isLink(tmp / "app/hop.ini"));
     EXPECT_EQ(readFile(tmp / "real/settings.ini"), "[s]\r\nk=2\r\n");
@@ -330,6 +444,7 @@ TEST(TIniFile, AStoreThroughASymbolicLinkReplacesItsTarget) {
 
     TIniFile dangling(tmp / "app/dangling.ini");
     dangling.WriteInteger("s", "k", 3);
+    dangling.UpdateFile();
     EXPECT_TRUE(isLink(tmp / "app/dangling.ini"));
     EXPECT_EQ(readFile(tmp / "real/new.ini"), "[s]\r\nk=3\r\n");
 
@@ -337,13 +452,144 @@ TEST(TIniFile, AStoreThroughASymbolicLinkReplacesItsTarget) {
     EXPECT_EQ(listDir(tmp / "real"), (std::vector<std::string>{"new.ini", "settings.ini"}));
 }
 
-TEST(TIniFile, SeesWhatAnotherProgramChangedBetweenCalls) {
+TEST(TIniFile, KeepsWhatAnotherProgramChangedBeforeTheStoresGoOut) {
     TempDir tmp;
     const std::string ini = tmp / "a.ini";
     TIniFile f(ini);
     f.WriteInteger("s", "a", 1);
-    touch(ini, readFile(ini) + "; added by hand\r\n[t]\r\nb=2\r\n");
+    f.UpdateFile();
+    EXPECT_EQ(f.ReadInteger("s", "a", 0), 1);
     f.WriteInteger("s", "a", 3);
+    touch(ini, readFile(ini) + "; added by hand\r\n[t]\r\nb=2\r\n");
+    f.UpdateFile();
     EXPECT_EQ(readFile(ini), "[s]\r\na=3\r\n; added by hand\r\n[t]\r\nb=2\r\n");
-    EXPECT_EQ(f.ReadInteger("t", "b", 0), 2);
+    EXPECT_EQ(f.ReadInteger("t", "b", 0), 2); // the file is read again after the stores
+}
+
+namespace {
+
+// Runs `body` once with unnamed temporary files (where the file system offers them) and once
+// with named ones, as on a file system that has no unnamed files.
+template <typename Body> void withEachKindOfTemporaryFile(Body body) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
+        IniUseNamedTemporaryFiles(named);
+        body(named);
+    }
+    IniUseNamedTemporaryFiles(false);
+}
+
+} // namespace
+
+TEST(TIniFile, AStoreRemovesTheTemporaryFilesOfGoneWritersAndNothingElse) {
+    withEachKindOfTemporaryFile([](bool) {
+        TempDir tmp;
+        const std::string ini = tmp / "a.ini";
+        touch(ini, "[s]\r\nk=1\r\n");
+        for (const char* stale : {".a.ini.123-0.tmp", ".a.ini.4294967295-99.tmp"}) {
+            touch(tmp / stale, "[s]\r\nk=half");
+        }
+        const std::vector<std::string> others = {
+            ".a.ini.1-x.tmp",
+            ".a.ini.12.tmp",
+            ".a.ini.-1.tmp",
+            ".b.ini.1-0.tmp",
+            "a.ini.1-0.tmp",
+            ".a.ini.1-0.tmp.bak",
+            ".a.ini.1-0.TMP",
+            ".a.ini.x.1-0.tmp",
+            ".a.ini.2-2.tmp", // held by a live writer
+            ".a.ini.3-3.tmp", // a directory
+            ".a.ini.4-4.tmp", // a link to a file elsewhere
+            "sub",
+        };
+        for (const std::string& name : others) {
+            if (name == ".a.ini.3-3.tmp") {
+                mkdirp(tmp / name);
+            } else if (name == ".a.ini.4-4.tmp") {
+                symlink("sub/target", tmp / name);
+            } else if (name != "sub") {
+                touch(tmp / name, "x");
+            }
+        }
+        touch(tmp / "sub/target", "t");
+        touch(tmp / "sub/.a.ini.5-5.tmp", "another directory's");
+
+        // A live writer holds the lock on its file while it writes.
+        const int live = open((tmp / ".a.ini.2-2.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(live, 0);
+        ASSERT_EQ(flock(live, LOCK_EX), 0);
+
+        TIniFile f(ini);
+        f.WriteInteger("s", "k", 2);
+        f.UpdateFile();
+        close(live);
+
+        std::vector<std::string> expected = others;
+        expected.push_back("a.ini");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listDir(tmp.path()), expected);
+        EXPECT_EQ(listDir(tmp / "sub"), (std::vector<std::string>{".a.ini.5-5.tmp", "target"}));
+        EXPECT_EQ(readFile(ini), "[s]\r\nk=2\r\n");
+    });
+}
+
+TEST(TIniFile, AKillDuringAStoreLeavesTheFileWholeAndTheNextStoreCleansUp) {
+    constexpr int kRounds = 150;
+    constexpr std::size_t kPad = 64 * 1024;
+    withEachKindOfTemporaryFile([](bool named) {
+        TempDir tmp;
+        const std::string ini = tmp / "a.ini";
+        touch(ini, "[s]\r\nn=0\r\npad=" + std::string(kPad, 'a') + "\r\n");
+        std::srand(12345);
+        int leftBehind = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            int started[2];
+            ASSERT_EQ(pipe(started), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(started[0]);
+                for (int n = 1;; ++n) {
+                    TIniFile f(ini);
+                    f.WriteInteger("s", "n", n);
+                    f.WriteString("s", "pad", std::string(kPad, static_cast<char>('a' + n % 26)));
+                    f.UpdateFile();
+                    if (n == 1) {
+                        (void)!write(started[1], "s", 1);
+                    }
+                }
+            }
+            // The delay counts from the child's first store, so that it falls among the others.
+            close(started[1]);
+            char byte = 0;
+            ASSERT_EQ(read(started[0], &byte, 1), 1);
+            close(started[0]);
+            usleep(static_cast<useconds_t>(std::rand() % 10000));
+            kill(child, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+
+            // The file is one that a store wrote, whole.
+            const TIniFile after(ini);
+            const int32_t n = after.ReadInteger("s", "n", -1);
+            ASSERT_GE(n, 0) << "round " << round;
+            ASSERT_EQ(readFile(ini),
+                      "[s]\r\nn=" + std::to_string(n) +
+                          "\r\npad=" + std::string(kPad, static_cast<char>('a' + n % 26)) + "\r\n")
+                << "round " << round;
+
+            leftBehind += listDir(tmp.path()).size() > 1 ? 1 : 0;
+            TIniFile next(ini);
+            next.WriteInteger("s", "n", n);
+            next.UpdateFile();
+            ASSERT_EQ(listDir(tmp.path()), std::vector<std::string>{"a.ini"}) << "round " << round;
+        }
+        // A named file is there for most of a store, so some kills must have left one; an
+        // unnamed one only between its naming and the rename.
+        if (named) {
+            EXPECT_GT(leftBehind, 0) << "no kill struck while a temporary file existed";
+        }
+        std::printf("kills that left a temporary file behind: %d of %d\n", leftBehind, kRounds);
+    });
 }

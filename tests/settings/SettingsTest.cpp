@@ -283,22 +283,61 @@ TEST_F(SettingsTest, AWriteThatCannotBeMadeReturnsFalseAndKeepsTheFile) {
     EXPECT_EQ(readFile(tmp / "file"), "f");
 }
 
-TEST_F(SettingsTest, KeysBeforeAFailingStoreStayAndLaterOnesAreNotTried) {
+TEST_F(SettingsTest, AFullDiskLeavesTheFileAsItWas) {
+    const std::string old = "[frmMain]\r\nAppWidth=400\r\n; mine\r\n";
+    touch(ini, old);
     {
-        // The fourth key would take the new file past 60 bytes.
-        FileSizeLimit limit(60);
+        // Room for the first few keys, not for the whole record.
+        FileSizeLimit limit(old.size() + 60);
         EXPECT_FALSE(defaults().Write(ini));
+        EXPECT_FALSE(defaults().Write(tmp / "new.ini"));
     }
-    EXPECT_EQ(readFile(ini), "[frmMain]\r\nAppWidth=350\r\nAppHeight=300\r\nAppPositionX=30\r\n");
+    EXPECT_EQ(readFile(ini), old);
+    EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"quarnel-clean.ini"});
+}
 
-    // A line break cannot be stored; the masks after it would fit but are not tried.
+TEST_F(SettingsTest, KeysBeforeAValueThatCannotBeStoredStayAndLaterOnesAreNotTried) {
+    touch(ini, "[Application]\r\nDirsToDelete=1\r\n");
+    // A line break cannot be stored; the masks after it are not tried.
     Settings settings = defaults();
     settings.ProjectDir = "/a\r\n[frmMain]\r\nAppWidth=9999";
     settings.DirsToDelete = 7;
     EXPECT_FALSE(settings.Write(ini));
+    EXPECT_EQ(readFile(ini), "[Application]\r\nDirsToDelete=1\r\n[frmMain]\r\nAppWidth=350\r\n"
+                             "AppHeight=300\r\nAppPositionX=30\r\nAppPositionY=30\r\n"
+                             "Maximized=0\r\nAlwaysOnTop=0\r\n[Logging]\r\nLogToFile=0\r\n"
+                             "MaxUiLogLines=1000\r\n");
+}
+
+TEST_F(SettingsTest, AByteOrderMarkBeforeTheFirstSectionIsReadPastAndKept) {
+    Settings settings = readFrom("\xEF\xBB\xBF[frmMain]\r\nAppPositionX=200\r\nAppWidth=400\r\n");
+    EXPECT_EQ(settings.AppPositionX, 200);
+    EXPECT_EQ(settings.AppWidth, 400);
+    settings.AppPositionX = 210;
+    ASSERT_TRUE(settings.Write(ini));
+    EXPECT_EQ(readFile(ini), readFile(QC_SETTINGS_TEST_DATA "/byte-order-mark-written.ini"));
+    Settings back;
+    ASSERT_TRUE(back.Read(ini));
+    EXPECT_EQ(back, settings);
+}
+
+TEST_F(SettingsTest, TheKeyListIsWhatWriteStores) {
+    ASSERT_TRUE(defaults().Write(ini));
     const std::string text = readFile(ini);
-    EXPECT_EQ(text.find("ProjectDir"), std::string::npos) << text;
-    EXPECT_EQ(text.find("DirsToDelete"), std::string::npos) << text;
-    EXPECT_NE(text.find("MaxUiLogLines=1000\r\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("9999"), std::string::npos) << text;
+    std::vector<std::pair<std::string, std::string>> written;
+    std::string section;
+    for (std::size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos;
+         pos = end + 2) {
+        const std::string line = text.substr(pos, end - pos);
+        if (line.starts_with('[')) {
+            section = line.substr(1, line.size() - 2);
+        } else {
+            written.emplace_back(section, line.substr(0, line.find('=')));
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const SettingsKey& key : SettingsKeys::All) {
+        listed.emplace_back(key.section, key.name);
+    }
+    EXPECT_EQ(written, listed);
 }

@@ -661,7 +661,11 @@ TEST_F(FormMainTest, TheChooserKeepsTheBytesOfANameThatIsNotUtf8) {
     // dialog checks the encoded text first, so the pick is answered past that check here, as a
     // desktop's dialog would answer it.)
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        dialog->selectFile(QFile::decodeName(chosen.c_str()));
+        // Typed into its name field: selectFile() leaves that field alone while it has the
+        // focus, which the dialog takes at a moment of its own.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QFile::decodeName(chosen.c_str()));
         dialog->QDialog::accept();
     });
     QTest::mouseClick(Button("btnBrowseDir"), Qt::LeftButton);

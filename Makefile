@@ -38,8 +38,12 @@ asan-test: deps
 	cmake --build --preset asan
 	ctest --preset asan
 
+# The start-up time under a virtual X server, then the walk and the clean through the main window
+# against find(1); the last line is the clean's ratio.
 bench: build
+	xvfb-run -a ./build/bin/startup-bench
 	./build/bin/walk-bench
+	./build/bin/clean-bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -47,6 +47,27 @@ void Fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+bool TakeTreeOption(const std::string& arg, const char* value, TreeOptions& opt) {
+    if (arg == "--files") {
+        opt.shape.files = std::atol(value);
+    } else if (arg == "--dirs") {
+        opt.shape.dirs = std::atol(value);
+    } else if (arg == "--repeats") {
+        opt.repeats = std::atoi(value);
+    } else if (arg == "--base") {
+        opt.base = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CheckTreeOptions(const TreeOptions& opt) {
+    if (opt.shape.files < 0 || opt.shape.dirs < 0 || opt.repeats < 1) {
+        throw std::runtime_error("counts must not be negative and repeats at least 1");
+    }
+}
+
 std::string MakeWorkDir(std::string base, const char* prefix) {
     if (base.empty()) {
         const char* tmp = std::getenv("TMPDIR");

@@ -23,6 +23,23 @@ struct TreeShape {
     std::vector<std::string> matching; // patterns of the form "*.ext"
 };
 
+// The options both cleaning benchmarks take: --files N, --dirs N, --repeats N, --base DIR.
+struct TreeOptions {
+    TreeShape shape;
+    int repeats = 5;
+    std::string base;
+};
+
+// Takes `arg` with its `value` into `opt` when it is one of those options; returns whether it
+// was.
+bool TakeTreeOption(const std::string& arg, const char* value, TreeOptions& opt);
+
+// Throws unless the counts are sensible.
+void CheckTreeOptions(const TreeOptions& opt);
+
+// The usage text of those options.
+inline constexpr const char* kTreeUsage = "--files N --dirs N --repeats N --base DIR";
+
 // A fresh directory under `base` (or $TMPDIR, or /tmp, when `base` is empty); throws when it
 // cannot be made.
 std::string MakeWorkDir(std::string base, const char* prefix);

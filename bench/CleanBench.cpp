@@ -44,10 +44,7 @@ namespace {
 
 const std::vector<std::string> kTicked = {"*.obj", "*.tds", "*.bak", "*.exe"};
 
-struct Options {
-    bench::TreeShape shape{200000, 10000, kTicked};
-    int repeats = 5;
-    std::string base;
+struct Options : bench::TreeOptions {
     std::string perfControl;
     std::string only; // "on" or "off": that log file setting alone
 };
@@ -86,36 +83,27 @@ private:
 
 Options ParseOptions(int argc, char** argv) {
     Options opt;
+    opt.shape = {200000, 10000, kTicked};
+    opt.repeats = 5;
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
             throw std::runtime_error("missing value for " + arg);
         }
         const char* value = argv[i + 1];
-        if (arg == "--files") {
-            opt.shape.files = std::atol(value);
-        } else if (arg == "--dirs") {
-            opt.shape.dirs = std::atol(value);
-        } else if (arg == "--repeats") {
-            opt.repeats = std::atoi(value);
-        } else if (arg == "--base") {
-            opt.base = value;
-        } else if (arg == "--perf") {
+        if (arg == "--perf") {
             opt.perfControl = value;
         } else if (arg == "--log-file") {
             opt.only = value;
-        } else {
-            throw std::runtime_error("unknown option " + arg +
-                                     " (--files N --dirs N --repeats N --base DIR --log-file "
-                                     "on|off --perf CTL,ACK)");
+        } else if (!bench::TakeTreeOption(arg, value, opt)) {
+            throw std::runtime_error("unknown option " + arg + " (" + bench::kTreeUsage +
+                                     " --log-file on|off --perf CTL,ACK)");
         }
     }
     if (!opt.only.empty() && opt.only != "on" && opt.only != "off") {
         throw std::runtime_error("--log-file takes on or off");
     }
-    if (opt.shape.files < 0 || opt.shape.dirs < 0 || opt.repeats < 1) {
-        throw std::runtime_error("counts must not be negative and repeats at least 1");
-    }
+    bench::CheckTreeOptions(opt);
     return opt;
 }
 

@@ -36,41 +36,23 @@ private:
     std::vector<std::string> items;
 };
 
-struct Options {
-    bench::TreeShape shape{200000, 10000, kFilePatterns};
-    int repeats = 5;
-    std::string base;
-};
-
 double timeWalk(const std::string& root, const RuleList& dirs, const RuleList& files) {
     return bench::TimeHere([&] { CleanDirectory(root + "/*.*", dirs, files); }).wall;
 }
 
-Options parseOptions(int argc, char** argv) {
-    Options opt;
-    for (int i = 1; i < argc; ++i) {
+bench::TreeOptions parseOptions(int argc, char** argv) {
+    bench::TreeOptions opt;
+    opt.shape = {200000, 10000, kFilePatterns};
+    for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (value == nullptr) {
+        if (i + 1 >= argc) {
             throw std::runtime_error("missing value for " + arg);
         }
-        if (arg == "--files") {
-            opt.shape.files = std::atol(value);
-        } else if (arg == "--dirs") {
-            opt.shape.dirs = std::atol(value);
-        } else if (arg == "--repeats") {
-            opt.repeats = std::atoi(value);
-        } else if (arg == "--base") {
-            opt.base = value;
-        } else {
-            throw std::runtime_error("unknown option " + arg +
-                                     " (--files N --dirs N --repeats N --base DIR)");
+        if (!bench::TakeTreeOption(arg, argv[i + 1], opt)) {
+            throw std::runtime_error("unknown option " + arg + " (" + bench::kTreeUsage + ")");
         }
-        ++i;
     }
-    if (opt.shape.files < 0 || opt.shape.dirs < 0 || opt.repeats < 1) {
-        throw std::runtime_error("counts must not be negative and repeats at least 1");
-    }
+    bench::CheckTreeOptions(opt);
     return opt;
 }
 
@@ -78,7 +60,7 @@ Options parseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        Options opt = parseOptions(argc, argv);
+        const bench::TreeOptions opt = parseOptions(argc, argv);
         const std::string work = bench::MakeWorkDir(opt.base, "walk-bench");
 
         // No log file and no receiver: each report is formatted and dropped.

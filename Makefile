@@ -40,8 +40,12 @@ asan-test: deps
 	cmake --build --preset asan
 	ctest --preset asan
 
+# The start-up time under a virtual X server, then the walk and the clean through the main window
+# against find(1); the last line is the clean's ratio.
 bench: build
+	xvfb-run -a ./build/bin/startup-bench
 	./build/bin/walk-bench
+	./build/bin/clean-bench
 
 # The Debian package in build-deb/, built as Debian builds its own: the hardening flags of
 # dpkg-buildflags, the prefix /usr, a stripped program, time stamps from the last commit.

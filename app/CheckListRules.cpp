@@ -3,14 +3,23 @@
 #include <QFile>
 #include <QListWidget>
 
+CheckListRules::CheckListRules(const QListWidget& list) {
+    items.reserve(static_cast<size_t>(list.count()));
+    for (int i = 0; i < list.count(); ++i) {
+        const QListWidgetItem& item = *list.item(i);
+        items.push_back(
+            {item.checkState() == Qt::Checked, QFile::encodeName(item.text()).toStdString()});
+    }
+}
+
 int CheckListRules::ItemCount() const {
-    return list.count();
+    return static_cast<int>(items.size());
 }
 
 bool CheckListRules::Checked(int index) const {
-    return list.item(index)->checkState() == Qt::Checked;
+    return items[static_cast<size_t>(index)].checked;
 }
 
 std::string CheckListRules::ItemText(int index) const {
-    return QFile::encodeName(list.item(index)->text()).toStdString();
+    return items[static_cast<size_t>(index)].text;
 }

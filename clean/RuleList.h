@@ -4,7 +4,7 @@
 
 // One of the walk's two rule lists (file patterns, directory names), as the walk sees it: it asks
 // these three questions afresh at every entry and keeps no copy. The main window answers them
-// from its tick lists.
+// from the ticks of its lists as they stand when the clean starts.
 class RuleList {
 public:
     virtual ~RuleList() = default;

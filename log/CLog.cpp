@@ -1,13 +1,81 @@
 #include "CLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "DateTime.h"
 
 namespace {
 // Shared by every line: Log is not re-entrant.
 char lineBuffer[CLog::kBufferSize];
+
+// "yyyy-mm-dd hh:mm:ss.zzz" and the two blanks after it.
+constexpr int kStampLength = 23;
+constexpr int kPrefixLength = kStampLength + 2;
+// Everything of the stamp up to the milliseconds.
+constexpr int kSecondLength = kStampLength - 3;
+
+// The local time of the last whole second stamped. A clean logs thousands of lines a second, and
+// turning the time into local calendar fields is most of what a stamp costs.
+long long stampedSecond = LLONG_MIN;
+char stampedText[kSecondLength];
+
+// Writes the current local time and two blanks to `out`; returns their length.
+int WriteStamp(char* out) {
+    using namespace std::chrono;
+    const auto sinceEpoch = Now().time_since_epoch();
+    const auto second = floor<seconds>(sinceEpoch);
+    const int millis = static_cast<int>(duration_cast<milliseconds>(sinceEpoch - second).count());
+    if (second.count() != stampedSecond) {
+        const std::string text =
+            FormatDateTime(TDateTime(duration_cast<TDateTime::duration>(second)));
+        std::memcpy(stampedText, text.data(), kSecondLength);
+        stampedSecond = second.count();
+    }
+    std::memcpy(out, stampedText, kSecondLength);
+    out[kSecondLength] = static_cast<char>('0' + millis / 100);
+    out[kSecondLength + 1] = static_cast<char>('0' + millis / 10 % 10);
+    out[kSecondLength + 2] = static_cast<char>('0' + millis % 10);
+    out[kStampLength] = ' ';
+    out[kStampLength + 1] = ' ';
+    return kPrefixLength;
+}
+
+int OpenForAppending(const std::string& path) {
+    // The file is nearly always there already, and an open that may create has the kernel lock
+    // the directory: try the plain open first.
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) {
+        return fd;
+    }
+    return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+}
+
+// Appends the `size` bytes of `line` to the file at `path` with one write, so that a line lands
+// whole after whatever was appended before it. A write cut short (a full disk, a size limit) is
+// taken back, so that the file only ever holds whole lines and the next line starts on its own.
+void AppendLine(const std::string& path, const char* line, size_t size) {
+    const int fd = OpenForAppending(path);
+    if (fd < 0) {
+        return;
+    }
+    const ssize_t written = write(fd, line, size);
+    if (written > 0 && static_cast<size_t>(written) < size) {
+        // Appending leaves the offset at the end of what this write put there.
+        const off_t end = lseek(fd, 0, SEEK_CUR);
+        if (end >= written) {
+            [[maybe_unused]] const int cut = ftruncate(fd, end - written);
+        }
+    }
+    close(fd);
+}
 } // namespace
 
 int CLog::SetFile(std::string path) {
@@ -15,20 +83,16 @@ int CLog::SetFile(std::string path) {
     if (filePath.empty()) {
         return 0;
     }
-    FILE* file = std::fopen(filePath.c_str(), "a+");
-    if (file == nullptr) {
+    const int fd = OpenForAppending(filePath);
+    if (fd < 0) {
         return -1;
     }
-    std::fclose(file);
+    close(fd);
     return 0;
 }
 
 void CLog::Log(const char* format, ...) {
-    const std::string stamp = FormatDateTime(Now());
-    int prefix = std::snprintf(lineBuffer, kBufferSize, "%s  ", stamp.c_str());
-    if (prefix < 0) {
-        prefix = 0;
-    }
+    const int prefix = WriteStamp(lineBuffer);
 
     // Room for the message and its terminating zero; the newline and one spare byte follow.
     const int space = kBufferSize - prefix - 2;
@@ -47,10 +111,7 @@ void CLog::Log(const char* format, ...) {
     lineBuffer[length + 1] = '\0';
 
     if (!filePath.empty()) {
-        if (FILE* file = std::fopen(filePath.c_str(), "a+")) {
-            std::fputs(lineBuffer, file);
-            std::fclose(file);
-        }
+        AppendLine(filePath, lineBuffer, static_cast<size_t>(length) + 1);
     }
 
     lineBuffer[length] = '\0';

@@ -20,14 +20,17 @@ public:
     void* callbackData = nullptr;
 
     // Sets the log file; an empty path turns file output off. A non-empty path is opened for
-    // appending (and so created when missing) and closed again at once. Returns 0 when the path
-    // is empty or the file opened, -1 when it could not be opened; the path stays set either way,
-    // and every later line tries it again.
+    // appending (and so created, mode 0666 less the umask, when missing) and closed again at once.
+    // Returns 0 when the path is empty or the file opened, -1 when it could not be opened; the path
+    // stays set either way, and every later line tries it again.
     int SetFile(std::string path);
 
     // Formats one message (printf rules) and logs it. A message longer than
     // kBufferSize - P - 3 characters (P the prefix length, 25) is cut there. The file is opened
-    // with "a+" for every line and the line written verbatim, never as a format.
+    // for appending for every line (so a file moved away meanwhile is simply started anew) and
+    // the line, newline included, written verbatim with one write, never as a format. A write cut
+    // short (a full disk) is taken back, so the file only ever holds whole lines; the line still
+    // reaches the receiver.
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     const std::string& FilePath() const { return filePath; }

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -5,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "CLog.h"
+#include "FileSizeLimit.h"
 #include "TempTree.h"
 
 using namespace testtree;
@@ -91,6 +95,38 @@ TEST_F(CLogTest, LongMessageIsCutAt996Characters) {
     received.lines.clear();
     log->Log("%s", std::string(996, 'k').c_str()); // exactly fits
     EXPECT_EQ(Message(received.lines[0]), std::string(996, 'k'));
+}
+
+TEST_F(CLogTest, WriteCutShortByAFullDiskIsTakenBackSoTheFileHoldsOnlyWholeLines) {
+    const std::string path = tmp / "app.log";
+    const std::string earlier = "earlier run\n";
+    touch(path, earlier);
+    const size_t lineSize = 25 + 40 + 1;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for one more line and half of the next: the disk fills within the second line.
+        FileSizeLimit limit(earlier.size() + lineSize + lineSize / 2);
+        log->SetFile(path);
+        for (char c : {'a', 'b', 'c'}) {
+            log->Log("%s", std::string(40, c).c_str());
+        }
+        _exit(received.lines.size() == 3 ? 0 : 1); // the receiver still gets every line
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::string content = readFile(path);
+    ASSERT_EQ(content.size(), earlier.size() + lineSize) << content;
+    EXPECT_EQ(content.substr(content.size() - 41), std::string(40, 'a') + "\n");
+
+    // With room again, the next line starts on a line of its own.
+    log->SetFile(path);
+    log->Log("room again");
+    content = readFile(path);
+    EXPECT_EQ(content.substr(earlier.size() + lineSize), received.lines.back() + "\n");
+    EXPECT_EQ(Message(received.lines.back()), "room again");
 }
 
 TEST_F(CLogTest, SetFileCreatesTheFileAtOnce) {

@@ -1,0 +1,282 @@
+// Times a clean through the program's own windows against find(1) doing the same deletions on an
+// identical tree.
+//
+//   clean-bench [--files N] [--dirs N] [--repeats N] [--base DIR] [--log-file on|off]
+//               [--perf CTL-FIFO,ACK-FIFO]
+//
+// The four windows are built offscreen as at start-up (the main window shown, so that the log
+// window is the log's receiver), "*.obj", "*.tds", "*.bak" and "*.exe" are ticked, and each
+// repeat builds two identical trees, cleans one with the main window's btnCleanClick and the
+// other with `find DIR -type f ( -name P1 -o ... ) -delete`, timing only the cleaning. That runs
+// once with "Log to file" off and once with it on (the log file opened for every line). A ratio
+// is the median over the repeats of the CPU time (user + system) of the program's clean over
+// that of find's; the last line is "ratio program/find: X.XX".
+//
+// --log-file runs only the one setting. --perf hands over the two FIFOs of
+// `perf record -D -1 --control fifo:CTL-FIFO,ACK-FIFO`, so that perf samples the cleans through
+// the window and nothing else.
+//
+// It deletes only inside a fresh directory of its own, and confines itself to it.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "AppPaths.h"
+#include "AppWindows.h"
+#include "Application.h"
+#include "BenchTree.h"
+#include "CLog.h"
+#include "Confine.h"
+#include "FormMain.h"
+
+namespace {
+
+const std::vector<std::string> kTicked = {"*.obj", "*.tds", "*.bak", "*.exe"};
+
+struct Options : bench::TreeOptions {
+    std::string perfControl;
+    std::string only; // "on" or "off": that log file setting alone
+};
+
+// Switches `perf record --control` on and off around the timed cleans, when asked to.
+class PerfControl {
+public:
+    explicit PerfControl(const std::string& fifos) {
+        const size_t comma = fifos.find(',');
+        if (fifos.empty()) {
+            return;
+        }
+        if (comma == std::string::npos) {
+            throw std::runtime_error("--perf wants CTL-FIFO,ACK-FIFO");
+        }
+        ctl = open(fifos.substr(0, comma).c_str(), O_WRONLY | O_CLOEXEC);
+        ack = open(fifos.substr(comma + 1).c_str(), O_RDONLY | O_CLOEXEC);
+        if (ctl < 0 || ack < 0) {
+            bench::Fail("open " + fifos);
+        }
+    }
+    void Send(const char* command) const {
+        if (ctl < 0) {
+            return;
+        }
+        char reply[16];
+        if (write(ctl, command, std::strlen(command)) < 0 || read(ack, reply, sizeof reply) < 0) {
+            bench::Fail("perf control");
+        }
+    }
+
+private:
+    int ctl = -1;
+    int ack = -1;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options opt;
+    opt.shape = {200000, 10000, kTicked};
+    opt.repeats = 5;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            throw std::runtime_error("missing value for " + arg);
+        }
+        const char* value = argv[i + 1];
+        if (arg == "--perf") {
+            opt.perfControl = value;
+        } else if (arg == "--log-file") {
+            opt.only = value;
+        } else if (!bench::TakeTreeOption(arg, value, opt)) {
+            throw std::runtime_error("unknown option " + arg + " (" + bench::kTreeUsage +
+                                     " --log-file on|off --perf CTL,ACK)");
+        }
+    }
+    if (!opt.only.empty() && opt.only != "on" && opt.only != "off") {
+        throw std::runtime_error("--log-file takes on or off");
+    }
+    bench::CheckTreeOptions(opt);
+    return opt;
+}
+
+void TickPatterns(TfrmMain& main) {
+    auto* files = main.findChild<QListWidget*>(QStringLiteral("chboxFiles"));
+    int ticked = 0;
+    for (int i = 0; i < files->count(); ++i) {
+        const std::string text = files->item(i)->text().toStdString();
+        for (const std::string& pattern : kTicked) {
+            if (text == pattern) {
+                files->item(i)->setCheckState(Qt::Checked);
+                ++ticked;
+            }
+        }
+    }
+    if (ticked != static_cast<int>(kTicked.size())) {
+        throw std::runtime_error("the file list lacks a pattern of the benchmark");
+    }
+}
+
+// One mode: `repeats` cleans through the window and as many by find, on twin trees.
+struct Result {
+    bench::Timing program;
+    bench::Timing find;
+    // Of each repeat's program and find, which ran back to back: the machine's other load
+    // weighs on both alike.
+    std::vector<double> ratios;
+};
+
+Result RunMode(const char* label, TfrmMain& main, const std::string& work, const Options& opt,
+               const PerfControl& perf) {
+    auto* edit = main.findChild<QLineEdit*>(QStringLiteral("edProjectDir"));
+    bench::Series programTimes;
+    bench::Series findTimes;
+    std::vector<double> ratios;
+    for (int r = 0; r < opt.repeats; ++r) {
+        const std::string programTree = work + "/program";
+        const std::string findTree = work + "/find";
+        const long matching = bench::BuildTree(programTree, opt.shape);
+        bench::BuildTree(findTree, opt.shape);
+        edit->setText(QString::fromStdString(programTree));
+        sync();
+
+        // Alternate which one goes first, so that neither always meets the other's write-back.
+        bench::Timing program;
+        bench::Timing find;
+        const auto clean = [&main, &perf] {
+            perf.Send("enable\n");
+            main.btnCleanClick();
+            perf.Send("disable\n");
+        };
+        if (r % 2 == 0) {
+            program = bench::TimeHere(clean);
+            sync();
+            find = bench::TimeFind(findTree, kTicked);
+        } else {
+            find = bench::TimeFind(findTree, kTicked);
+            sync();
+            program = bench::TimeHere(clean);
+        }
+        QCoreApplication::processEvents();
+
+        const long leftProgram = bench::CountFiles(programTree);
+        const long leftFind = bench::CountFiles(findTree);
+        if (leftProgram != opt.shape.files - matching || leftFind != leftProgram) {
+            throw std::runtime_error("trees differ after cleaning: program left " +
+                                     std::to_string(leftProgram) + ", find left " +
+                                     std::to_string(leftFind));
+        }
+        std::printf("%s, repeat %d: program %.3f s CPU (%.3f s wall), find %.3f s CPU (%.3f s "
+                    "wall), %ld files deleted each\n",
+                    label, r + 1, program.cpu, program.wall, find.cpu, find.wall, matching);
+        std::fflush(stdout);
+        programTimes.Add(program);
+        findTimes.Add(find);
+        ratios.push_back(find.cpu > 0 ? program.cpu / find.cpu : 0.0);
+        bench::RemoveTree(programTree);
+        bench::RemoveTree(findTree);
+    }
+    return {programTimes.MedianTiming(), findTimes.MedianTiming(), ratios};
+}
+
+double Ratio(const Result& result) {
+    return bench::Median(result.ratios);
+}
+
+// The benchmark proper, in a child process confined to `work`.
+int RunConfined(const std::string& work, const Options& opt, char* argv0) {
+    const PerfControl perf(opt.perfControl);
+    // Everything the program writes (INI, log file, trash, Qt's own files) stays in here.
+    testtree::SandboxIn(work);
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+        setenv(var, (work + "/home").c_str(), 1);
+    }
+    const std::string runtime = work + "/runtime";
+    if (mkdir(runtime.c_str(), 0700) != 0) {
+        bench::Fail("mkdir " + runtime);
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    int qtArgc = 1;
+    char* qtArgv[] = {argv0, nullptr};
+    Application app(qtArgc, qtArgv);
+    app.Title = QStringLiteral("Quarnel project cleaner");
+    const std::string exe = work + "/bin/quarnel-clean";
+    if (mkdir((work + "/bin").c_str(), 0755) != 0) {
+        bench::Fail("mkdir bin");
+    }
+
+    std::printf("%ld files in %ld directories, one in ten matching one of 4 ticked patterns, "
+                "%d repeats, in %s\n",
+                opt.shape.files, opt.shape.dirs, opt.repeats, work.c_str());
+    Result plain;
+    Result withFile;
+    {
+        const AppWindows windows(exe);
+        TfrmMain& main = windows.Main();
+        main.show();
+        QCoreApplication::processEvents();
+        TickPatterns(main);
+
+        if (opt.only != "on") {
+            plain = RunMode("log file off", main, work, opt, perf);
+        }
+        if (opt.only != "off") {
+            // What the main window does when "Log to file" is switched on.
+            CLog::Instance()->SetFile(LogFilePath(exe));
+            withFile = RunMode("log file on", main, work, opt, perf);
+        }
+    }
+
+    if (opt.only != "off") {
+        std::printf("median program: %.3f s CPU, find %.3f s CPU (log file on)\n",
+                    withFile.program.cpu, withFile.find.cpu);
+        std::printf("ratio program+logfile/find: %.2f\n", Ratio(withFile));
+    }
+    if (opt.only != "on") {
+        std::printf("median program: %.3f s CPU, find %.3f s CPU (log file off)\n",
+                    plain.program.cpu, plain.find.cpu);
+        std::printf("ratio program/find: %.2f\n", Ratio(plain));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Options opt = ParseOptions(argc, argv);
+        const std::string work = bench::MakeWorkDir(opt.base, "clean-bench");
+        // The child confines itself to the work directory, which only the parent can remove.
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child < 0) {
+            bench::Fail("fork");
+        }
+        if (child == 0) {
+            int rc = 1;
+            try {
+                rc = RunConfined(work, opt, argv[0]);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "clean-bench: %s\n", e.what());
+            }
+            std::fflush(stdout);
+            _exit(rc);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        bench::RemoveTree(work);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "clean-bench: %s\n", e.what());
+        return 1;
+    }
+}

@@ -9,8 +9,9 @@
 // repeat builds two identical trees, cleans one with the main window's btnCleanClick and the
 // other with `find DIR -type f ( -name P1 -o ... ) -delete`, timing only the cleaning. That runs
 // once with "Log to file" off and once with it on (the log file opened for every line). A ratio
-// is the median over the repeats of the CPU time (user + system) of the program's clean over
-// that of find's; the last line is "ratio program/find: X.XX".
+// is taken of the CPU time (user + system) of the program's clean over that of find's in each
+// repeat, and the figure combines the repeats as Ratio() says; the last line is
+// "ratio program/find: X.XX".
 //
 // --log-file runs only the one setting. --perf hands over the two FIFOs of
 // `perf record -D -1 --control fifo:CTL-FIFO,ACK-FIFO`, so that perf samples the cleans through
@@ -25,6 +26,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,7 +86,7 @@ private:
 Options ParseOptions(int argc, char** argv) {
     Options opt;
     opt.shape = {200000, 10000, kTicked};
-    opt.repeats = 5;
+    opt.repeats = 6;
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -186,15 +188,31 @@ Result RunMode(const char* label, TfrmMain& main, const std::string& work, const
     return {programTimes.MedianTiming(), findTimes.MedianTiming(), ratios};
 }
 
+// Whichever of the two runs first after the trees are built pays more (the file system is still
+// settling), and the repeats alternate the order; so each pair of repeats, one of each order,
+// gives the geometric mean of its two ratios, in which that cost cancels, and the figure is the
+// median of the pairs. A last repeat without a partner counts alone.
 double Ratio(const Result& result) {
-    return bench::Median(result.ratios);
+    const std::vector<double>& r = result.ratios;
+    std::vector<double> pairs;
+    for (size_t i = 0; i + 1 < r.size(); i += 2) {
+        pairs.push_back(std::sqrt(r[i] * r[i + 1]));
+    }
+    if (r.size() % 2 != 0) {
+        pairs.push_back(r.back());
+    }
+    return bench::Median(pairs);
 }
 
 // The benchmark proper, in a child process confined to `work`.
 int RunConfined(const std::string& work, const Options& opt, char* argv0) {
     const PerfControl perf(opt.perfControl);
     // Everything the program writes (INI, log file, trash, Qt's own files) stays in here.
-    testtree::SandboxIn(work);
+    if (!testtree::ConfineChangesTo({work})) {
+        std::fprintf(stderr, "note: Landlock unavailable, the benchmark runs unconfined\n");
+    }
+    setenv("HOME", work.c_str(), 1);
+    setenv("XDG_DATA_HOME", (work + "/data").c_str(), 1);
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
         setenv(var, (work + "/home").c_str(), 1);
     }

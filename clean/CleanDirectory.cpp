@@ -8,7 +8,9 @@
 #include "Recycle.h"
 #include "Utils.h"
 
-bool WildcardMatch(const char* name, const char* pattern) {
+namespace {
+
+bool MatchRest(const char* name, const char* pattern) {
     // Tested at every level, so that a trailing '*' also matches an empty rest.
     if (std::strcmp(pattern, "*") == 0) {
         return true;
@@ -18,12 +20,28 @@ bool WildcardMatch(const char* name, const char* pattern) {
     }
     switch (*pattern) {
     case '*':
-        return WildcardMatch(name, pattern + 1) || WildcardMatch(name + 1, pattern);
+        return MatchRest(name, pattern + 1) || MatchRest(name + 1, pattern);
     case '?':
-        return WildcardMatch(name + 1, pattern + 1);
+        return MatchRest(name + 1, pattern + 1);
     default:
-        return *pattern == *name && WildcardMatch(name + 1, pattern + 1);
+        return *pattern == *name && MatchRest(name + 1, pattern + 1);
     }
+}
+
+} // namespace
+
+bool WildcardMatch(const char* name, const char* pattern) {
+    // A star and then plain bytes, the shape of every pattern in the list: the recursion tries
+    // the bytes at every position of the name and succeeds exactly when the name ends with them
+    // (the empty name never does). The walk asks this for every entry and pattern, so it is
+    // answered directly.
+    if (pattern[0] == '*' && pattern[1] != '\0' && std::strpbrk(pattern + 1, "*?") == nullptr) {
+        const size_t nameLength = std::strlen(name);
+        const size_t suffixLength = std::strlen(pattern + 1);
+        return nameLength >= suffixLength &&
+               std::memcmp(name + nameLength - suffixLength, pattern + 1, suffixLength) == 0;
+    }
+    return MatchRest(name, pattern);
 }
 
 namespace {

@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"main.objx", "*.obj", false}, MatchCase{"obj", "*.obj", false},
         MatchCase{"mainobj", "*.obj", false}, MatchCase{"", "*.obj", false},
         MatchCase{"x.local", "*.local", true}, MatchCase{"x.loca", "*.local", false},
+        MatchCase{"a", "*a", true}, MatchCase{"ba", "*a", true}, MatchCase{"ab", "*a", false},
+        MatchCase{"", "*a", false}, MatchCase{"obj", "*obj", true},
         // A lone star takes everything, the empty name included.
         MatchCase{"", "*", true}, MatchCase{"anything.at.all", "*", true},
         // Unlike the enumeration's "*.*", the matcher's dot is literal.

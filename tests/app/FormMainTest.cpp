@@ -28,6 +28,7 @@
 #include "FormMain.h"
 #include "FormSettings.h"
 #include "FreshProcess.h"
+#include "LogLine.h"
 #include "Settings.h"
 #include "TempTree.h"
 
@@ -59,18 +60,7 @@ std::map<std::string, std::string> IniValues(const std::string& text) {
 
 // The messages of the log file, without their timestamps.
 std::vector<std::string> LoggedMessages(const std::string& path) {
-    std::vector<std::string> messages;
-    if (!exists(path)) {
-        return messages;
-    }
-    const std::string text = readFile(path);
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        messages.push_back(text.substr(start + 25, end - start - 25));
-        start = end + 1;
-    }
-    return messages;
+    return exists(path) ? testtree::LogMessages(readFile(path)) : std::vector<std::string>();
 }
 
 // Runs `act` on the modal widget of type W once it is up, from inside its event loop.

@@ -16,6 +16,7 @@
 #include "CleanDirectory.h"
 #include "Confine.h"
 #include "FileUtils.h"
+#include "LogLine.h"
 #include "Recycle.h"
 #include "RuleList.h"
 #include "TempTree.h"
@@ -104,10 +105,7 @@ protected:
     // Keeps the message of each line: the line without its timestamp and the two blanks.
     static void Collect(void* context, const char* line) {
         auto* collected = static_cast<std::vector<std::string>*>(context);
-        const std::string text = line;
-        EXPECT_GE(text.size(), 25u);
-        EXPECT_EQ(text.substr(23, 2), "  ");
-        collected->push_back(text.size() >= 25 ? text.substr(25) : text);
+        collected->push_back(testtree::LogMessage(line));
     }
 
     void clean(const RuleList& dirs, const RuleList& files) {
@@ -431,7 +429,7 @@ struct SwapAtLine {
 
     static void Receive(void* context, const char* line) {
         auto* self = static_cast<SwapAtLine*>(context);
-        const std::string message = std::string(line).substr(25);
+        const std::string message = testtree::LogMessage(line);
         self->lines.push_back(message);
         if (!self->swapped && message.rfind(self->trigger, 0) == 0) {
             self->swapped = rename(self->victim.c_str(), self->movedTo.c_str()) == 0 &&

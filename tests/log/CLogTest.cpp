@@ -1,7 +1,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 
 #include "CLog.h"
 #include "FileSizeLimit.h"
+#include "LogLine.h"
 #include "TempTree.h"
 
 using namespace testtree;
@@ -40,12 +40,7 @@ protected:
     }
     void TearDown() override { CLog::Destroy(); }
 
-    // The message part of a line, checking the prefix on the way.
-    static std::string Message(const std::string& line) {
-        static const std::regex prefix(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}  )");
-        EXPECT_TRUE(std::regex_search(line, prefix)) << line;
-        return line.size() >= 25 ? line.substr(25) : std::string();
-    }
+    static std::string Message(const std::string& line) { return testtree::LogMessage(line); }
 
     TempDir tmp;
     CLog* log = nullptr;
@@ -101,7 +96,7 @@ TEST_F(CLogTest, WriteCutShortByAFullDiskIsTakenBackSoTheFileHoldsOnlyWholeLines
     const std::string path = tmp / "app.log";
     const std::string earlier = "earlier run\n";
     touch(path, earlier);
-    const size_t lineSize = 25 + 40 + 1;
+    const size_t lineSize = testtree::kLogPrefixLength + 40 + 1;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -14,6 +14,7 @@
 
 #include "CLog.h"
 #include "FormLog.h"
+#include "LogLine.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ protected:
     // The message of a row as the list shows it, without the time stamp.
     std::string Row(int row) const {
         const QString text = view->model()->data(view->model()->index(row, 0)).toString();
-        return text.size() > 25 ? text.mid(25).toStdString()
-                                : "(short: " + text.toStdString() + ")";
+        return testtree::LogMessage(text.toStdString());
     }
 
     static std::string Line(int i) { return "line " + std::to_string(i); }
@@ -152,7 +152,7 @@ TEST_F(FormLogTest, ListShowsTheRowsOfTheBufferFromTheTopWithoutScrollingOnItsOw
     const QModelIndex top = view->indexAt(QPoint(4, 2));
     ASSERT_TRUE(top.isValid());
     EXPECT_EQ(top.row(), 0);
-    EXPECT_EQ(top.data().toString().mid(25).toStdString(), Line(101));
+    EXPECT_EQ(testtree::LogMessage(top.data().toString().toStdString()), Line(101));
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
     EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
     const QModelIndex last = view->model()->index(99, 0);
@@ -163,7 +163,7 @@ TEST_F(FormLogTest, ListShowsTheRowsOfTheBufferFromTheTopWithoutScrollingOnItsOw
     form->tmrUpdateTimer();
     QApplication::processEvents();
     EXPECT_EQ(Rows(), 100);
-    EXPECT_EQ(view->indexAt(QPoint(4, 2)).data().toString().mid(25).toStdString(), Line(102));
+    EXPECT_EQ(Row(view->indexAt(QPoint(4, 2)).row()), Line(102));
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
 }
 
@@ -172,7 +172,7 @@ TEST_F(FormLogTest, TextIsDecodedFromTheLocalEncoding) {
     CLog::Instance()->Log("File %s deleted", "/home/u/proj/Fläche.obj");
     form->tmrUpdateTimer();
     ASSERT_EQ(Rows(), 1);
-    EXPECT_EQ(view->model()->data(view->model()->index(0, 0)).toString().mid(25),
+    EXPECT_EQ(QString::fromStdString(Row(0)),
               QString::fromLocal8Bit("File /home/u/proj/Fläche.obj deleted"));
 }
 

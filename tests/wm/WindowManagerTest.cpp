@@ -16,6 +16,7 @@
 
 #include "Confine.h"
 #include "Desktop.h"
+#include "LogLine.h"
 #include "TempTree.h"
 
 using namespace testtree;
@@ -265,8 +266,7 @@ TEST_F(WindowManager, SigtermDuringALongCleanEndsItAtOnceWithATrueLogAndTheSetti
     const std::string log = readFile(logFile);
     ASSERT_FALSE(log.empty());
     ASSERT_EQ(log.back(), '\n');
-    const auto lastStart = log.rfind('\n', log.size() - 2) + 1;
-    const std::string last = log.substr(lastStart + 25, log.size() - lastStart - 26);
+    const std::string last = testtree::LogMessages(log).back();
     ASSERT_EQ(last.rfind("File " + proj + "/", 0), 0u) << last;
     ASSERT_EQ(last.substr(last.size() - 8), " deleted") << last;
     EXPECT_FALSE(exists(last.substr(5, last.size() - 13)));

@@ -666,8 +666,9 @@ TEST_F(FormMainTest, TheChooserKeepsTheBytesOfANameThatIsNotUtf8) {
 
 TEST_F(FormMainTest, TheRootAndAFieldThatNamesNoDirectoryAreRefusedInABox) {
     // Every tick set, so that a walk that was not refused would show in the log; the walk would
-    // stay confined to this test's tree either way.
-    if (!ConfineChangesTo({tmp.path()})) {
+    // stay confined to this process's test trees either way (a second layer over the same root,
+    // so that the tests after this one in the process can still make their trees).
+    if (!ConfineChangesTo({ProcessRoot()})) {
         GTEST_SKIP() << "no Landlock here: a refused walk of the root is not risked unconfined";
     }
     touch(tmp / "file.obj");

@@ -13,8 +13,8 @@
 #include <string>
 
 // No library on the system moves an entry into the trash from a directory descriptor (GIO and
-// Qt both take a path and resolve it again), so the few steps of the Trash specification are
-// written out here.
+// Qt both take a path and resolve it again), so the few steps of the freedesktop.org trash layout
+// are written out here.
 
 namespace {
 
@@ -59,7 +59,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 std::string HomeTrashPath() {
-    // Relative values are invalid and ignored, as the base directory specification says.
+    // Relative values are invalid and ignored, as the XDG base directory rules say.
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data != nullptr && data[0] == '/') {
         return std::string(data) + "/Trash";

@@ -3,7 +3,7 @@
 #include <string>
 
 // Moves the entry `name` of the directory that `dirFd` refers to, with everything in it, into the
-// user's desktop trash, as the freedesktop.org Trash specification lays it out, and returns 0; on
+// user's desktop trash, as the freedesktop.org trash layout has it, and returns 0; on
 // failure returns a non-zero code (the errno of the step that failed) and leaves the entry where
 // it was. It asks no confirmation, never copies, and never deletes anything in place of the move.
 //

@@ -1,5 +1,7 @@
 #include "BenchTree.h"
 
+#include "Confine.h"
+
 #include <fcntl.h>
 #include <ftw.h>
 #include <spawn.h>
@@ -210,6 +212,31 @@ double ThreadCpuNow() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+int RunConfinedIn(const std::string& work, const char* program, const std::function<int()>& body) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) {
+        Fail("fork");
+    }
+    if (child == 0) {
+        int rc = 1;
+        try {
+            if (!testtree::ConfineChangesTo({work})) {
+                std::fprintf(stderr, "note: Landlock unavailable, %s runs unconfined\n", program);
+            }
+            rc = body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", program, e.what());
+        }
+        std::fflush(stdout);
+        _exit(rc);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    RemoveTree(work);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 } // namespace bench

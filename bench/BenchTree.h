@@ -3,6 +3,7 @@
 // What the cleaning benchmarks share: a synthetic project tree, find(1) as the reference, and
 // one way of timing both.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ long BuildTree(const std::string& root, const TreeShape& shape);
 
 // Removes the tree at `root`, links never followed; a missing root is fine.
 void RemoveTree(const std::string& root);
+
+// Runs `body` in a child process that can remove, rename or create nothing outside `work`
+// (Landlock; where the kernel lacks it, says so on stderr and runs it unconfined), then removes
+// `work`, which only this unconfined parent can. Returns the child's exit status: `body`'s
+// result, or 1 when it threw (what it threw goes to stderr behind `program`) or did not exit.
+int RunConfinedIn(const std::string& work, const char* program, const std::function<int()>& body);
 
 // The number of non-directory entries below `root`.
 long CountFiles(const std::string& root);

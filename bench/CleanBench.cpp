@@ -204,13 +204,10 @@ double Ratio(const Result& result) {
     return bench::Median(pairs);
 }
 
-// The benchmark proper, in a child process confined to `work`.
+// The benchmark proper, in a child process confined to `work` (RunConfinedIn).
 int RunConfined(const std::string& work, const Options& opt, char* argv0) {
     const PerfControl perf(opt.perfControl);
     // Everything the program writes (INI, log file, trash, Qt's own files) stays in here.
-    if (!testtree::ConfineChangesTo({work})) {
-        std::fprintf(stderr, "note: Landlock unavailable, the benchmark runs unconfined\n");
-    }
     setenv("HOME", work.c_str(), 1);
     setenv("XDG_DATA_HOME", (work + "/data").c_str(), 1);
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
@@ -273,26 +270,8 @@ int main(int argc, char** argv) {
     try {
         const Options opt = ParseOptions(argc, argv);
         const std::string work = bench::MakeWorkDir(opt.base, "clean-bench");
-        // The child confines itself to the work directory, which only the parent can remove.
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child < 0) {
-            bench::Fail("fork");
-        }
-        if (child == 0) {
-            int rc = 1;
-            try {
-                rc = RunConfined(work, opt, argv[0]);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "clean-bench: %s\n", e.what());
-            }
-            std::fflush(stdout);
-            _exit(rc);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        bench::RemoveTree(work);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+        return bench::RunConfinedIn(work, "clean-bench",
+                                    [&] { return RunConfined(work, opt, argv[0]); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "clean-bench: %s\n", e.what());
         return 1;

@@ -157,7 +157,12 @@ TEST(XDisplayReachable, AnswersForARunningServerOnly) {
 
     server.terminate();
     ASSERT_TRUE(server.waitForFinished(10000));
-    EXPECT_FALSE(XDisplayReachable()) << display << " after its server ended";
+    // Tests running beside this one start servers of their own, and one of them may take the
+    // number at once; it then holds the number's lock file.
+    if (XDisplayReachable()) {
+        EXPECT_TRUE(exists("/tmp/.X" + number.trimmed().toStdString() + "-lock"))
+            << display << " answers after its server ended";
+    }
 }
 
 } // namespace

@@ -91,7 +91,7 @@ ProjectDirRefusal CheckProjectDir(const std::string& bytes) {
         return ProjectDirRefusal::Missing;
     }
     struct stat root {};
-    if (stat("/", &root) == 0 && root.st_dev == dir.st_dev && root.st_ino == dir.st_ino) {
+    if (stat("/", &root) == 0 && SameFile(root, dir)) {
         return ProjectDirRefusal::RootDir;
     }
     return ProjectDirRefusal::None;

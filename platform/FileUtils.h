@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 // The directory part of `path`: everything up to and including its last '/', or "" when it has
@@ -20,3 +22,8 @@ bool DirectoryExists(const std::string& path);
 // permission to nobody ((st_mode & 0222) == 0) counts as read-only and is refused without being
 // touched, for root too. Directories are never removed.
 bool DeleteFileAt(int dirFd, const std::string& name);
+
+// True when the two stat results describe the same file: the same device and inode.
+inline bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "FileUtils.h"
+#include "UniqueFd.h"
 
 namespace {
 
@@ -377,28 +378,6 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd; }
-    void reset(int other = -1) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        fd = other;
-    }
-
-private:
-    int fd;
-};
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // A temporary file's name: "." + base + "." + digits + "-" + digits + ".tmp".
 std::string temporaryName(const std::string& base) {
     static std::atomic<unsigned> counter{0};
@@ -462,14 +441,14 @@ void removeStaleTemporaryFiles(int dirFd, const std::string& base) {
             !S_ISREG(named.st_mode)) {
             continue;
         }
-        const FileDescriptor fd(
+        const UniqueFd fd(
             openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened {};
         struct stat stillNamed {};
-        if (fd.get() >= 0 && fstat(fd.get(), &opened) == 0 && sameFile(opened, named) &&
+        if (fd.get() >= 0 && fstat(fd.get(), &opened) == 0 && SameFile(opened, named) &&
             flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
             fstatat(dirFd, name.c_str(), &stillNamed, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(opened, stillNamed)) {
+            SameFile(opened, stillNamed)) {
             unlinkat(dirFd, name.c_str(), 0);
         }
     }
@@ -578,7 +557,7 @@ private:
             struct stat named {};
             if (lockTemporary(fd.get()) && fstat(fd.get(), &opened) == 0 &&
                 fstatat(dirFd, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                sameFile(opened, named)) {
+                SameFile(opened, named)) {
                 name = candidate;
                 return;
             }
@@ -591,7 +570,7 @@ private:
     std::string base;
     std::string target;
     std::string name; // empty while the file has none, and once it is renamed
-    FileDescriptor fd;
+    UniqueFd fd;
 };
 
 // Puts `content` in place of the file at `target` through a flushed temporary file beside it.
@@ -602,8 +581,7 @@ void replaceFile(const std::string& target, std::string_view content, const stru
     // Short enough to stay within a file name's length however long the INI file's name is.
     const std::string base = targetName.substr(0, 200);
 
-    const FileDescriptor dirFd(
-        open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd dirFd(open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() < 0) {
         failStore("opening the directory", target, errno);
     }
@@ -614,7 +592,7 @@ void replaceFile(const std::string& target, std::string_view content, const stru
         temp.renameOver(targetName);
     }
     // Make the rename itself durable; the new content is in place whatever this gives.
-    const FileDescriptor syncFd(openat(dirFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd syncFd(openat(dirFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (syncFd.get() >= 0) {
         fsync(syncFd.get());
     }

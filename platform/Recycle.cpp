@@ -12,6 +12,9 @@
 #include <ctime>
 #include <string>
 
+#include "FileUtils.h"
+#include "UniqueFd.h"
+
 // No library on the system moves an entry into the trash from a directory descriptor (GIO and
 // Qt both take a path and resolve it again), so the few steps of the freedesktop.org trash layout
 // are written out here.
@@ -21,41 +24,8 @@ namespace {
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 const std::string kInfoSuffix = ".trashinfo";
 
-// A descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd(fd) {}
-    Fd(Fd&& other) noexcept : fd(other.fd) { other.fd = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset(other.fd);
-            other.fd = -1;
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-
-    int get() const { return fd; }
-    bool ok() const { return fd >= 0; }
-    void reset(int next = -1) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        fd = next;
-    }
-
-private:
-    int fd;
-};
-
 int ErrnoOr(int fallback) {
     return errno != 0 ? errno : fallback;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string HomeTrashPath() {
@@ -105,12 +75,12 @@ bool IsMountTop(int fd) {
 
 // The top directory of the mount that the directory `fd` lies in, reached through ".." from
 // the descriptor.
-Fd MountTopOf(int fd) {
-    Fd cur(openat(fd, ".", kDirFlags));
+UniqueFd MountTopOf(int fd) {
+    UniqueFd cur(openat(fd, ".", kDirFlags));
     while (cur.ok() && !IsMountTop(cur.get())) {
-        Fd up(openat(cur.get(), "..", kDirFlags));
+        UniqueFd up(openat(cur.get(), "..", kDirFlags));
         if (!up.ok()) {
-            return Fd();
+            return UniqueFd();
         }
         cur = std::move(up);
     }
@@ -130,11 +100,11 @@ int MakeDirs(const std::string& path) {
 }
 
 // The directory `name` of `dirFd`, created with mode 0700 when missing; never through a link.
-Fd OpenOrMakeDir(int dirFd, const char* name) {
+UniqueFd OpenOrMakeDir(int dirFd, const char* name) {
     if (mkdirat(dirFd, name, 0700) != 0 && errno != EEXIST) {
-        return Fd();
+        return UniqueFd();
     }
-    return Fd(openat(dirFd, name, kDirFlags));
+    return UniqueFd(openat(dirFd, name, kDirFlags));
 }
 
 bool OwnedByUser(int fd) {
@@ -144,20 +114,20 @@ bool OwnedByUser(int fd) {
 
 // The trash directory at the top of a mount: .Trash/$uid under an administrator's sticky .Trash,
 // else .Trash-$uid.
-Fd TopdirTrash(int topFd) {
+UniqueFd TopdirTrash(int topFd) {
     const std::string uid = std::to_string(getuid());
-    const Fd shared(openat(topFd, ".Trash", kDirFlags));
+    const UniqueFd shared(openat(topFd, ".Trash", kDirFlags));
     struct stat st {};
     if (shared.ok() && fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX) != 0) {
-        Fd own = OpenOrMakeDir(shared.get(), uid.c_str());
+        UniqueFd own = OpenOrMakeDir(shared.get(), uid.c_str());
         if (own.ok() && OwnedByUser(own.get())) {
             return own;
         }
     }
-    Fd own = OpenOrMakeDir(topFd, (".Trash-" + uid).c_str());
+    UniqueFd own = OpenOrMakeDir(topFd, (".Trash-" + uid).c_str());
     if (own.ok() && !OwnedByUser(own.get())) {
         errno = EACCES;
-        return Fd();
+        return UniqueFd();
     }
     return own;
 }
@@ -234,8 +204,8 @@ int MoveNoReplace(int fromFd, const std::string& name, int toFd, const std::stri
 
 // Writes the info file, then moves the entry, under the first free name.
 int MoveInto(int trashFd, int dirFd, const std::string& name, const std::string& originalPath) {
-    const Fd files = OpenOrMakeDir(trashFd, "files");
-    const Fd info = OpenOrMakeDir(trashFd, "info");
+    const UniqueFd files = OpenOrMakeDir(trashFd, "files");
+    const UniqueFd info = OpenOrMakeDir(trashFd, "info");
     if (!files.ok() || !info.ok()) {
         return ErrnoOr(EIO);
     }
@@ -252,8 +222,8 @@ int MoveInto(int trashFd, int dirFd, const std::string& name, const std::string&
     for (int n = 1; n <= 10000; ++n) {
         const std::string target = TrashName(name, n);
         const std::string infoName = target + kInfoSuffix;
-        const Fd infoFile(openat(info.get(), infoName.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const UniqueFd infoFile(openat(info.get(), infoName.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile.ok()) {
             if (errno == EEXIST) {
                 continue;
@@ -316,14 +286,14 @@ int SendToRecycleBin(int dirFd, const std::string& name) {
         if (const int made = MakeDirs(home); made != 0) {
             return made;
         }
-        const Fd trash(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd trash(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!trash.ok()) {
             return ErrnoOr(EIO);
         }
         return MoveInto(trash.get(), dirFd, name, original);
     }
 
-    const Fd top = MountTopOf(dirFd);
+    const UniqueFd top = MountTopOf(dirFd);
     std::string topPath;
     if (!top.ok() || !PathOf(top.get(), topPath)) {
         return ErrnoOr(ENOENT);
@@ -333,7 +303,7 @@ int SendToRecycleBin(int dirFd, const std::string& name) {
     if (original.compare(0, prefix.size(), prefix) != 0) {
         return EXDEV;
     }
-    const Fd trash = TopdirTrash(top.get());
+    const UniqueFd trash = TopdirTrash(top.get());
     if (!trash.ok()) {
         return ErrnoOr(EACCES);
     }
@@ -381,13 +351,13 @@ bool TrashDirectories::Contains(int dirFd) const {
     struct stat home {};
     const bool hasHome = !homeTrash.empty() && stat(homeTrash.c_str(), &home) == 0;
     const std::string ownTopdirTrash = ".Trash-" + std::to_string(getuid());
-    Fd cur(openat(dirFd, ".", kDirFlags));
+    UniqueFd cur(openat(dirFd, ".", kDirFlags));
     struct stat curSt {};
     while (cur.ok() && fstat(cur.get(), &curSt) == 0) {
         if (hasHome && SameFile(curSt, home)) {
             return true;
         }
-        Fd up(openat(cur.get(), "..", kDirFlags));
+        UniqueFd up(openat(cur.get(), "..", kDirFlags));
         struct stat upSt {};
         if (!up.ok() || fstat(up.get(), &upSt) != 0 || SameFile(upSt, curSt)) {
             return false;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 
 // The directory part of `path`: everything up to and including its last '/', or "" when it has
 // none.
@@ -22,6 +23,10 @@ bool DirectoryExists(const std::string& path);
 // permission to nobody ((st_mode & 0222) == 0) counts as read-only and is refused without being
 // touched, for root too. Directories are never removed.
 bool DeleteFileAt(int dirFd, const std::string& name);
+
+// Writes all of `data` to `fd`, going on after short writes and interrupted calls. Returns false
+// when a write fails (errno tells why) or writes nothing.
+bool WriteAll(int fd, std::string_view data);
 
 // True when the two stat results describe the same file: the same device and inode.
 inline bool SameFile(const struct stat& a, const struct stat& b) {

@@ -364,20 +364,6 @@ std::string resolveLinks(const std::string& path) {
     failStore("following links", path, ELOOP);
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // A temporary file's name: "." + base + "." + digits + "-" + digits + ".tmp".
 std::string temporaryName(const std::string& base) {
     static std::atomic<unsigned> counter{0};
@@ -512,7 +498,7 @@ private:
                 fail("setting permissions");
             }
         }
-        if (!writeAll(fd.get(), content)) {
+        if (!WriteAll(fd.get(), content)) {
             fail("writing");
         }
         if (fsync(fd.get()) != 0) {

@@ -170,21 +170,6 @@ std::string TrashName(const std::string& name, int n) {
     return name.substr(0, room) + suffix;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Moves the entry without replacing anything at the target.
 int MoveNoReplace(int fromFd, const std::string& name, int toFd, const std::string& target) {
     if (renameat2(fromFd, name.c_str(), toFd, target.c_str(), RENAME_NOREPLACE) == 0) {

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 
 #include "FileUtils.h"
 
@@ -17,15 +16,6 @@ bool DirectoryWritable(const std::string& dir) {
         return false;
     }
     return (st.st_mode & 0222) != 0 && access(dir.c_str(), W_OK) == 0;
-}
-
-std::string XdgDir(const char* variable, const char* fallbackUnderHome) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] == '/') {
-        return value;
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + fallbackUnderHome;
 }
 
 void MakeDirectories(const std::string& path) {
@@ -72,7 +62,11 @@ std::string DerivedFilePath(const std::string& exeName, const std::string& ext,
     if (!InstalledIn(dir) && DirectoryWritable(dir)) {
         return besideExe;
     }
-    const std::string folder = XdgDir(xdgVariable, xdgFallback) + "/quarnel-clean";
+    std::string base = XdgBaseDir(xdgVariable, xdgFallback);
+    if (base.empty()) {
+        base = xdgFallback; // no home at all: the fallback from the root, as ever
+    }
+    const std::string folder = base + "/quarnel-clean";
     MakeDirectories(folder);
     return folder + "/" + besideExe.substr(ExtractFilePath(besideExe).size());
 }

@@ -1,10 +1,12 @@
 #include "FileUtils.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 std::string ExtractFilePath(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -50,4 +52,19 @@ bool WriteAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+std::string XdgBaseDir(const char* variable, const char* fallbackUnderHome) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') {
+        return value;
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return home + std::string(fallbackUnderHome);
+    }
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir[0] == '/') {
+        return pw->pw_dir + std::string(fallbackUnderHome);
+    }
+    return std::string();
 }

@@ -24,6 +24,12 @@ bool DirectoryExists(const std::string& path);
 // touched, for root too. Directories are never removed.
 bool DeleteFileAt(int dirFd, const std::string& name);
 
+// An XDG base directory of the user: $`variable` when it is an absolute path (relative values
+// are invalid and ignored, as the XDG base directory rules say), otherwise the home directory
+// followed by `fallbackUnderHome` ("/.config", say). The home directory is $HOME when absolute,
+// else the user's entry in the password database; "" when neither gives an absolute path.
+std::string XdgBaseDir(const char* variable, const char* fallbackUnderHome);
+
 // Writes all of `data` to `fd`, going on after short writes and interrupted calls. Returns false
 // when a write fails (errno tells why) or writes nothing.
 bool WriteAll(int fd, std::string_view data);

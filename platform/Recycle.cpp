@@ -1,7 +1,6 @@
 #include "Recycle.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,19 +28,8 @@ int ErrnoOr(int fallback) {
 }
 
 std::string HomeTrashPath() {
-    // Relative values are invalid and ignored, as the XDG base directory rules say.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') {
-        return std::string(data) + "/Trash";
-    }
-    std::string home;
-    const char* env = std::getenv("HOME");
-    if (env != nullptr && env[0] == '/') {
-        home = env;
-    } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir[0] == '/') {
-        home = pw->pw_dir;
-    }
-    return home.empty() ? std::string() : home + "/.local/share/Trash";
+    const std::string data = XdgBaseDir("XDG_DATA_HOME", "/.local/share");
+    return data.empty() ? std::string() : data + "/Trash";
 }
 
 // The absolute path of the directory `fd` refers to, as the kernel knows it now.

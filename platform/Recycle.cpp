@@ -163,7 +163,7 @@ std::string TrashName(const std::string& name, int n) {
     std::string suffix;
     if (n > kCountedNames) {
         static constexpr char kHex[] = "0123456789abcdef";
-        std::random_device random;
+        static std::random_device random; // made once: making one costs more than the whole try
         uint64_t bits = (uint64_t{random()} << 32) | random();
         suffix = ".";
         for (int i = 0; i < 16; ++i, bits >>= 4) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileReplaceTesting.h"
 #include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "TempTree.h"
@@ -473,10 +474,10 @@ namespace {
 template <typename Body> void withEachKindOfTemporaryFile(Body body) {
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
-        IniUseNamedTemporaryFiles(named);
+        file_replace_testing::UseNamedTemporaryFiles(named);
         body(named);
     }
-    IniUseNamedTemporaryFiles(false);
+    file_replace_testing::UseNamedTemporaryFiles(false);
 }
 
 } // namespace

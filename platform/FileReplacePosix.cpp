@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +78,32 @@ bool isTemporaryName(std::string_view name, std::string_view base) {
            name == ".tmp";
 }
 
+// The mark that this program puts on every temporary file it makes, so that a later store can
+// tell a leftover of its own from a file that only looks like one: an extended attribute whose
+// value names the file's own device and inode, which a copy of the file does not keep. Where the
+// file system has no extended attributes, no file is marked and no leftover is ever removed.
+constexpr const char* kMarkAttribute = "user.quarnel-clean.temporary";
+
+std::string markOf(const struct stat& st) {
+    return "temporary file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+void markTemporary(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0) {
+        const std::string mark = markOf(st);
+        (void)fsetxattr(fd, kMarkAttribute, mark.data(), mark.size(), 0);
+    }
+}
+
+// True when the open file `fd`, whose status is `st`, carries this program's mark.
+bool isMarkedTemporary(int fd, const struct stat& st) {
+    const std::string mark = markOf(st);
+    char value[128];
+    const ssize_t n = fgetxattr(fd, kMarkAttribute, value, sizeof value);
+    return n == static_cast<ssize_t>(mark.size()) && mark.compare(0, mark.size(), value, n) == 0;
+}
+
 // Takes the lock that marks a temporary file as in use. True also where the file system has no
 // such locks: a file that no one can lock is never taken for stale.
 bool lockTemporary(int fd) {
@@ -88,10 +115,13 @@ bool lockTemporary(int fd) {
     return true;
 }
 
-// Removes the temporary files of `base` in the directory whose writer is gone: the lock that a
-// live writer holds until its file is renamed or removed is free, and the name still leads to the
-// file locked. A writer's name holds its process id, but ids are reused and differ between
-// namespaces, so the lock decides. Whatever fails here leaves the file alone.
+// Removes the temporary files of `base` in the directory that this program wrote and whose writer
+// is gone. A name is no proof: a file is removed only when it is a regular file of the directory
+// itself (no link is followed), belongs to this process's user, carries this program's mark on
+// the file opened, its lock (which a live writer holds until its file is renamed or removed) is
+// free, and the name still leads to the file locked. A writer's name holds its process id, but
+// ids are reused and differ between namespaces, so the lock decides whether it is gone. Whatever
+// fails here leaves the file alone.
 void removeStaleTemporaryFiles(int dirFd, const std::string& base) {
     const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {
@@ -122,6 +152,7 @@ void removeStaleTemporaryFiles(int dirFd, const std::string& base) {
         struct stat opened {};
         struct stat stillNamed {};
         if (fd.ok() && fstat(fd.get(), &opened) == 0 && SameFile(opened, named) &&
+            opened.st_uid == geteuid() && isMarkedTemporary(fd.get(), opened) &&
             flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
             fstatat(dirFd, name.c_str(), &stillNamed, AT_SYMLINK_NOFOLLOW) == 0 &&
             SameFile(opened, stillNamed)) {
@@ -150,8 +181,10 @@ public:
         if (!namedTemporaryFiles) {
             fd.reset(openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
             if (fd.ok()) {
-                // No one else can open the file before it has a name, so the lock is free.
+                // No one else can open the file before it has a name, so the lock is free; it
+                // is marked before it has one, so that no moment leaves it named and unmarked.
                 lockTemporary(fd.get());
+                markTemporary(fd.get());
                 fill(content, old);
                 if (linkUnnamed()) {
                     return;
@@ -169,6 +202,10 @@ public:
             failStep("renaming", errno);
         }
         name.clear();
+        // The file is the target now and no temporary file any more; a kill just before this
+        // leaves the mark on it, where it does no harm, as no store takes the target's name for a
+        // temporary one.
+        (void)fremovexattr(fd.get(), kMarkAttribute);
     }
 
 private:
@@ -231,6 +268,8 @@ private:
             if (lockTemporary(fd.get()) && fstat(fd.get(), &opened) == 0 &&
                 fstatat(dirFd, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                 SameFile(opened, named)) {
+                // A kill before the mark leaves a file that no later store can prove its own.
+                markTemporary(fd.get());
                 name = candidate;
                 return;
             }

@@ -129,16 +129,24 @@ IniDocument& TIniFile::document() const {
     return *snapshot;
 }
 
+std::optional<std::string_view> TIniFile::stored(const std::string& section,
+                                                 const std::string& key) const {
+    if (const auto store = findStore(pending, section, key); store != pending.end()) {
+        return store->value;
+    }
+    return document().Find(section, key);
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
-    if (const auto store = findStore(pending, section, key); store != pending.end()) {
-        return store->value.substr(0, IniMaxValueLength);
-    }
-    const auto value = document().Find(section, key);
-    if (!value) {
-        return def;
-    }
-    return std::string(value->substr(0, IniMaxValueLength));
+    const auto value = stored(section, key);
+    return value ? std::string(value->substr(0, IniMaxValueLength)) : def;
+}
+
+std::string TIniFile::ReadWholeString(const std::string& section, const std::string& key,
+                                      const std::string& def) const {
+    const auto value = stored(section, key);
+    return value ? std::string(*value) : def;
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,

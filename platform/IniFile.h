@@ -51,6 +51,10 @@ public:
     // file). Reads never fail otherwise.
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& def) const;
+    // As ReadString, but never cut: for a value that must not be taken for another when it is
+    // long (a path).
+    std::string ReadWholeString(const std::string& section, const std::string& key,
+                                const std::string& def) const;
     // The stored value by ParseIniInteger, or `def` when it is missing or not such a number.
     int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def) const;
     // ReadInteger with `def` as 1 or 0; any non-zero number is true.
@@ -83,6 +87,9 @@ public:
 
 private:
     IniDocument& document() const;
+    // The buffered or the stored value, uncut; valid until the next store or UpdateFile.
+    std::optional<std::string_view> stored(const std::string& section,
+                                           const std::string& key) const;
 
     std::string path;
     mutable std::unique_ptr<IniDocument> snapshot;

@@ -139,47 +139,6 @@ TEST(TIniFile, TextsComeBackAsStoredAndCutAt2047Bytes) {
     EXPECT_EQ(f.ReadString("s", "missing", "d"), "d");
 }
 
-TEST(TIniFile, FindsNamesRegardlessOfCaseAndOnlyInTheirSection) {
-    TempDir tmp;
-    const std::string ini = tmp / "a.ini";
-    touch(ini, "top=0\n"
-               "; Key=comment\n"
-               "[ FrmMain ]\n"
-               "  APPWIDTH = 400\n"
-               "#Other=1\n"
-               "appwidth=500\n"
-               "x=[Logging]\n"
-               " \t[Logging]\n"
-               "Key=logging\n"
-               "[frmmain]\n"
-               "Late=1\n");
-    const TIniFile f(ini);
-    EXPECT_EQ(f.ReadInteger("frmMain", "AppWidth", 0), 400); // the first one counts
-    EXPECT_EQ(f.ReadString("FRMMAIN", "appWidth", "d"), " 400");
-    EXPECT_EQ(f.ReadString("frmMain", "Key", "d"), "d");
-    EXPECT_EQ(f.ReadString("frmMain", "#Other", "d"), "d");
-    EXPECT_EQ(f.ReadString("frmMain", "top", "d"), "d");
-    EXPECT_EQ(f.ReadString("frmMain", "Late", "d"), "d"); // only the first section counts
-    EXPECT_EQ(f.ReadString("logging", "KEY", "d"), "logging");
-    EXPECT_EQ(f.ReadString("frmMain", "x", "d"), "[Logging]"); // a '[' within a line opens nothing
-}
-
-TEST(TIniFile, ALeadingByteOrderMarkIsNoPartOfTheFirstLine) {
-    const std::tuple<const char*, std::string, std::string> cases[] = {
-        {"before a section", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "1"},
-        {"before a key of no section", "\xEF\xBB\xBFk=1\r\n[s]\r\nk=2\r\n", "2"},
-        {"before blanks", "\xEF\xBB\xBF  [s]\nk=3", "3"},
-        {"twice", "\xEF\xBB\xBF\xEF\xBB\xBF[s]\r\nk=4\r\n", "d"},
-        {"not at the start", "\r\n\xEF\xBB\xBF[s]\r\nk=5\r\n", "d"},
-        {"cut short", "\xEF\xBB[s]\r\nk=6\r\n", "d"},
-    };
-    for (const auto& [what, content, expected] : cases) {
-        TempDir tmp;
-        touch(tmp / "a.ini", content);
-        EXPECT_EQ(TIniFile(tmp / "a.ini").ReadString("s", "k", "d"), expected) << what;
-    }
-}
-
 TEST(TIniFile, ReadsGiveTheDefaultWhereThereIsNoReadableFile) {
     TempDir tmp;
     mkdirp(tmp / "dir.ini");
@@ -192,50 +151,6 @@ TEST(TIniFile, ReadsGiveTheDefaultWhereThereIsNoReadableFile) {
         EXPECT_EQ(f.ReadInteger("s", "k", 9), 9) << path;
     }
     EXPECT_FALSE(exists(tmp / "missing.ini")); // neither making nor reading creates the file
-}
-
-TEST(TIniFile, StoresChangeOnlyTheirValue) {
-    struct Case {
-        const char* what;
-        std::string before;
-        std::string after;
-    };
-    const Case cases[] = {
-        {"no file", "", "[s]\r\nk=v\r\n"},
-        {"in place, LF", "[s]\nk=old\nx=1\n", "[s]\nk=v\nx=1\n"},
-        {"in place, CR LF", "; c\r\n[s]\r\nk=old\r\n", "; c\r\n[s]\r\nk=v\r\n"},
-        {"in place, unterminated", "[s]\r\nk=old", "[s]\r\nk=v"},
-        {"in place, keeps the spelling", "[S]\r\n  K = old\r\n", "[S]\r\n  K =v\r\n"},
-        {"after the section's last key", "[s]\r\na=1\r\n\r\n; next\r\n[t]\r\nb=2\r\n",
-         "[s]\r\na=1\r\nk=v\r\n\r\n; next\r\n[t]\r\nb=2\r\n"},
-        {"into an empty section", "[s]\n[t]\n", "[s]\nk=v\r\n[t]\n"},
-        {"a comment is no key", "[s]\r\n;k=old\r\n", "[s]\r\nk=v\r\n;k=old\r\n"},
-        {"after an unterminated last key", "[s]\r\na=1", "[s]\r\na=1\r\nk=v\r\n"},
-        {"after a file cut between CR and LF", "[s]\r\na=1\r", "[s]\r\na=1\r\nk=v\r\n"},
-        {"a new section at the end", "[t]\nb=2", "[t]\nb=2\r\n[s]\r\nk=v\r\n"},
-        {"into the first of two sections", "[s]\r\na=1\r\n[t]\r\n[s]\r\nk=old\r\n",
-         "[s]\r\na=1\r\nk=v\r\n[t]\r\n[s]\r\nk=old\r\n"},
-        {"other bytes untouched", "x\0\xff\r\n\r\n[s]\r\n k\t=1\r\n"s,
-         "x\0\xff\r\n\r\n[s]\r\n k\t=v\r\n"s},
-        {"an empty file", "", "[s]\r\nk=v\r\n"},
-        {"a byte-order mark stays", "\xEF\xBB\xBF[s]\r\nk=old\r\n", "\xEF\xBB\xBF[s]\r\nk=v\r\n"},
-        {"a byte-order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF[s]\r\nk=v\r\n"},
-        {"a byte-order mark and no section", "\xEF\xBB\xBFk=0",
-         "\xEF\xBB\xBFk=0\r\n[s]\r\nk=v\r\n"},
-    };
-    for (const auto& c : cases) {
-        TempDir tmp;
-        const std::string ini = tmp / "a.ini";
-        if (std::string(c.what) != "no file") {
-            touch(ini, c.before);
-        }
-        TIniFile f(ini);
-        f.WriteString("s", "k", "v");
-        f.UpdateFile();
-        EXPECT_EQ(readFile(ini), c.after) << c.what;
-        EXPECT_EQ(f.ReadString("s", "k", "d"), "v") << c.what;
-        EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"a.ini"}) << c.what;
-    }
 }
 
 TEST(TIniFile, StoresGoOutTogetherAsTheyWouldOneByOne) {

@@ -1,5 +1,9 @@
 // The file replacement on POSIX systems: a temporary file beside the target, made without a name
-// where the file system allows it (O_TMPFILE), fsync'ed and renamed over the target.
+// where the file system allows it (O_TMPFILE), fsync'ed and renamed over the target, then the
+// directory fsync'ed. A new file gets 0666 less the umask. The temporary file is named, when it
+// must be (no O_TMPFILE, and for the moment between naming and renaming), "." + the target's name
+// (cut to 200 bytes) + "." + digits + "-" + digits + ".tmp"; it is locked (flock) while in use
+// and marked as this program's (an extended attribute) from before its first byte.
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -270,13 +270,13 @@ void TfrmMain::RefuseClean(const QString& message) {
 
 void TfrmMain::ReportSettingsNotStored(const std::string& failure) {
     if (Application::TerminationRequested()) {
-        std::fprintf(stderr, "quarnel-clean: the settings were not stored: %s\n", failure.c_str());
+        std::fprintf(stderr, "quarnel-clean: not all settings could be stored: %s\n",
+                     failure.c_str());
         return;
     }
     const auto* app = qobject_cast<Application*>(QCoreApplication::instance());
     QMessageBox::warning(this, app != nullptr ? app->Title : windowTitle(),
-                         QStringLiteral("The settings could not be stored, so the changes of this "
-                                        "run are lost.\n\n%1")
+                         QStringLiteral("Not all settings could be stored:\n\n%1")
                              .arg(QString::fromLocal8Bit(failure)));
 }
 

@@ -172,7 +172,7 @@ TEST(Executable, AtATerminationSignalASettingsStoreThatFailsIsReportedOnStandard
     std::string errors;
     RunUntilStartedThenTerminate(exe, tmp / "quarnel-clean.log", {}, {}, &errors);
 
-    EXPECT_NE(errors.find("quarnel-clean: the settings were not stored: cannot store in " +
+    EXPECT_NE(errors.find("quarnel-clean: not all settings could be stored: cannot store in " +
                           tmp / "quarnel-clean.ini: the file is read-only"),
               std::string::npos)
         << errors;

@@ -469,6 +469,7 @@ TEST(TIniFile, AStoreRemovesOnlyTheTemporaryFilesItCanProveItsOwn) {
             ".a.ini.3-3.tmp", // a directory
             ".a.ini.4-4.tmp", // a link to a file elsewhere
             ".a.ini.7-7.tmp", // held open by another process
+            ".a.ini.8-8.tmp", // the right name, other content
             "sub",
         };
         for (const std::string& name : others) {

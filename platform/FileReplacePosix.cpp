@@ -265,6 +265,8 @@ private:
                 }
                 failStep("creating a temporary file", errno);
             }
+            // At once: a kill before the mark leaves a file that no later store can prove its own.
+            markTemporary(fd.get());
             // Between creating and locking, another store may have taken the file for stale and
             // removed it: the name must still lead to this file once it is locked.
             struct stat opened {};
@@ -272,8 +274,6 @@ private:
             if (lockTemporary(fd.get()) && fstat(fd.get(), &opened) == 0 &&
                 fstatat(dirFd, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                 SameFile(opened, named)) {
-                // A kill before the mark leaves a file that no later store can prove its own.
-                markTemporary(fd.get());
                 name = candidate;
                 return;
             }

@@ -87,7 +87,9 @@ std::string NearestShowableDirectory(const std::string& bytes) {
 
 ProjectDirRefusal CheckProjectDir(const std::string& bytes) {
     struct stat dir {};
-    if (bytes.empty() || stat(bytes.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+    // A NUL ends the path for the system, which would then name the directory before it.
+    if (bytes.empty() || bytes.find('\0') != std::string::npos || stat(bytes.c_str(), &dir) != 0 ||
+        !S_ISDIR(dir.st_mode)) {
         return ProjectDirRefusal::Missing;
     }
     struct stat root {};

@@ -1,6 +1,16 @@
 # The test programs' helper; tests/CMakeLists.txt includes it after setting QC_TEST_ENV, the
 # environment every test runs in.
 
+# GoogleTest exits with 0 when a test skips, which CTest counts as passed. A run whose output
+# ends with a line of GoogleTest's list of skipped tests counts as skipped instead. CTest lets
+# this expression win over the exit code, so it asks that no bracket and no "=" follow that line:
+# GoogleTest lists failures ("[  FAILED  ] ...") after skips, and a sanitizer's report begins
+# with "==", so a run that also failed stays a failure. (A newline cannot stand in the
+# expression: the discovered tests' properties pass through a command line; its brackets pair
+# up, as a CMake list needs.) A whole run is
+# skipped when any one of its tests skipped and none failed.
+set(QC_GTEST_SKIPPED "\\[  SKIPPED \\] [^][=]*$")
+
 # qc_add_test(<name> SOURCES <file>... [LIBS <target>...] [QT] [MAIN <file>])
 # QT: widget tests; the program links Qt Test and gets a QApplication through the shared Qt test
 #     main.
@@ -21,10 +31,12 @@ function(qc_add_test name)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
     gtest_discover_tests(${name}
-        PROPERTIES ENVIRONMENT "${QC_TEST_ENV}"
+        PROPERTIES ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}"
         DISCOVERY_TIMEOUT 60)
     # The whole program in one process as well, as it runs by hand: a test that leans on being
-    # the first of its process, or that leaves its process unfit for the next, fails here.
+    # the first of its process, or that leaves its process unfit for the next, fails here. These
+    # runs carry the label "whole": `ctest --preset dev -LE whole` leaves them out.
     add_test(NAME ${name}.whole COMMAND ${name})
-    set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${QC_TEST_ENV}")
+    set_tests_properties(${name}.whole PROPERTIES
+        ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}" LABELS whole)
 endfunction()

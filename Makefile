@@ -46,6 +46,7 @@ bench: build
 	xvfb-run -a ./build/bin/startup-bench
 	./build/bin/walk-bench
 	./build/bin/clean-bench
+	./build/bin/match-bench
 
 # The Debian package in build-deb/, built as Debian builds its own: the hardening flags of
 # dpkg-buildflags, the prefix /usr, a stripped program, time stamps from the last commit.

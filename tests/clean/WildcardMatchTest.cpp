@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CleanDirectory.h"
+#include "WildcardMatch.h"
 
 namespace {
 

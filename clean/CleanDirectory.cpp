@@ -6,6 +6,7 @@
 #include "FileUtils.h"
 #include "FindFile.h"
 #include "Recycle.h"
+#include "ShownPath.h"
 #include "WalkPaths.h"
 #include "WildcardMatch.h"
 

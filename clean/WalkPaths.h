@@ -18,13 +18,3 @@ std::string MakeSubdirMask(const std::string& mask, const std::string& name);
 // written as "\x" and two lower-case hex digits, a backslash as "\\"; every other byte, those of
 // names that are not valid UTF-8 included, is kept as it is.
 std::string EscapeControlBytes(const std::string& path);
-
-// What escaping never writes (a backslash is always followed by 'x' or another backslash there):
-// it stands where ShownPath left the middle of a path out.
-inline constexpr char kShortenedMark[] = "\\...";
-
-// EscapeControlBytes(path) when that has at most `room` bytes. Otherwise its start and its end
-// with kShortenedMark between them, `room` bytes at most in all (the mark alone when `room` is
-// shorter than it): half the room for the start, the rest for the end. The cuts fall between
-// whole escapes and whole UTF-8 characters, never inside one.
-std::string ShownPath(const std::string& path, std::size_t room);

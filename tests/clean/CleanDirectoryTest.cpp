@@ -19,8 +19,8 @@
 #include "LogLine.h"
 #include "Recycle.h"
 #include "RuleList.h"
+#include "ShownPath.h"
 #include "TempTree.h"
-#include "WalkPaths.h"
 
 using namespace testtree;
 using testing::ElementsAre;

@@ -19,11 +19,17 @@ TEST(ShownPath, KeepsAPathThatFitsAndShortensOneThatDoesNotInItsMiddle) {
 // Whatever the room, the start and the end are whole escapes and whole characters: read left to
 // right, the text shows the bytes it was cut from.
 TEST(ShownPath, NeverCutsInsideAnEscapeOrACharacter) {
-    const std::string path = "\x01\x02\\\xc3\xa9\xe2\x82\xac\xff\x7f" + std::string(3, '\n') + "\\";
+    // The path in the pieces that are shown whole: bytes that are escaped, UTF-8 characters and a
+    // byte of no character, each as the escaping shows it.
+    const std::vector<std::string> units = {
+        "\x01", "\x02", "\\", "\xc3\xa9", "\xe2\x82\xac", "\xff", "\x7f", "\n", "\n", "\n", "\\"};
+    std::string path;
+    std::vector<std::string> pieces;
+    for (const std::string& unit : units) {
+        path += unit;
+        pieces.push_back(EscapeControlBytes(unit));
+    }
     const std::string escaped = EscapeControlBytes(path);
-    const std::vector<std::string> pieces = {"\\x01",        "\\x02", "\\\\",  "\xc3\xa9",
-                                             "\xe2\x82\xac", "\xff",  "\\x7f", "\\x0a",
-                                             "\\x0a",        "\\x0a", "\\\\"};
     for (std::size_t room = 4; room < escaped.size(); ++room) {
         const std::string shown = ShownPath(path, room);
         SCOPED_TRACE("room " + std::to_string(room) + ": " + shown);

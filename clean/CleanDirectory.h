@@ -16,10 +16,10 @@ using WalkGoOn = std::function<bool()>;
 // CLog: "Dir %s deleted", "Failed to delete %s with status %d" (the trash's non-zero code),
 // "File %s deleted" or "Failed to delete file %s", with the full path (directory part of the
 // mask and entry name) as ShownPath gives it: escaped, and shortened in its middle where the
-// line would not hold it whole, so that every line ends with its outcome. Each file pattern is
-// matched with WildcardMatch. Every ticked item that matches makes
-// its own attempt. A sub-directory is entered, whether or not it was sent to the trash, while
-// mask length plus name length stays below kMaxPath - 1. "." and ".." are skipped. Symbolic
+// line would not hold it whole, so that every line ends with its outcome. File patterns are
+// matched with WildcardMatch; every ticked item that matches makes its own attempt. A
+// sub-directory is entered, whether or not it was sent to the trash, while mask length plus
+// name length stays below kMaxPath - 1. "." and ".." are skipped. Symbolic
 // links are never entered nor trashed; a matching link is deleted itself. A mask whose
 // directory cannot be enumerated logs nothing. Both lists are asked afresh at every entry.
 // `goOn` is asked before each entry (see WalkGoOn).

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "DateTime.h"
+#include "UniqueFd.h"
 
 namespace {
 // Shared by every line: Log is not re-entrant.
@@ -18,7 +19,7 @@ char lineBuffer[CLog::kBufferSize];
 
 // "yyyy-mm-dd hh:mm:ss.zzz" and the two blanks after it.
 constexpr int kStampLength = 23;
-constexpr int kPrefixLength = kStampLength + 2;
+static_assert(CLog::kPrefixLength == kStampLength + 2);
 // Everything of the stamp up to the milliseconds.
 constexpr int kSecondLength = kStampLength - 3;
 
@@ -45,36 +46,35 @@ int WriteStamp(char* out) {
     out[kSecondLength + 2] = static_cast<char>('0' + millis % 10);
     out[kStampLength] = ' ';
     out[kStampLength + 1] = ' ';
-    return kPrefixLength;
+    return CLog::kPrefixLength;
 }
 
-int OpenForAppending(const std::string& path) {
+UniqueFd OpenForAppending(const std::string& path) {
     // The file is nearly always there already, and an open that may create has the kernel lock
     // the directory: try the plain open first.
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT) {
+    UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (fd.ok() || errno != ENOENT) {
         return fd;
     }
-    return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    return UniqueFd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
 }
 
 // Appends the `size` bytes of `line` to the file at `path` with one write, so that a line lands
 // whole after whatever was appended before it. A write cut short (a full disk, a size limit) is
 // taken back, so that the file only ever holds whole lines and the next line starts on its own.
 void AppendLine(const std::string& path, const char* line, size_t size) {
-    const int fd = OpenForAppending(path);
-    if (fd < 0) {
+    const UniqueFd fd = OpenForAppending(path);
+    if (!fd.ok()) {
         return;
     }
-    const ssize_t written = write(fd, line, size);
+    const ssize_t written = write(fd.get(), line, size);
     if (written > 0 && static_cast<size_t>(written) < size) {
         // Appending leaves the offset at the end of what this write put there.
-        const off_t end = lseek(fd, 0, SEEK_CUR);
+        const off_t end = lseek(fd.get(), 0, SEEK_CUR);
         if (end >= written) {
-            [[maybe_unused]] const int cut = ftruncate(fd, end - written);
+            [[maybe_unused]] const int cut = ftruncate(fd.get(), end - written);
         }
     }
-    close(fd);
 }
 } // namespace
 
@@ -83,12 +83,7 @@ int CLog::SetFile(std::string path) {
     if (filePath.empty()) {
         return 0;
     }
-    const int fd = OpenForAppending(filePath);
-    if (fd < 0) {
-        return -1;
-    }
-    close(fd);
-    return 0;
+    return OpenForAppending(filePath).ok() ? 0 : -1;
 }
 
 void CLog::Log(const char* format, ...) {

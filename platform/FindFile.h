@@ -38,8 +38,10 @@ struct TSearchRec {
 // Starts enumerating the directory named by `mask`: its directory part (through the last '/',
 // "." when there is none), resolved as a path (links in it are followed), and a file part that
 // selects names ("*.*" and "*" select every name, names without a dot included; anything else is
-// matched with fnmatch). `attr` is accepted for the original calling convention; every entry is
-// delivered, "." and ".." included.
+// matched with fnmatch). Every entry is delivered, "." and ".." included, and `attr` is ignored:
+// the one caller, the walk, asks with faAnyFile for every entry anyway, and of the attribute
+// bits only faDirectory has a counterpart here. It stays so that the calls keep their original
+// shape.
 // An entry is a directory (Attr has faDirectory) only when it is a real directory: a symbolic
 // link never is, whatever it points to. The type comes from d_type; the entry is lstat'ed (relative
 // to the directory's descriptor) only where the file system leaves d_type unknown.
@@ -50,7 +52,7 @@ int FindFirst(const std::string& mask, int attr, TSearchRec& rec);
 // As FindFirst, for the directory `name` inside the directory that `dirFd` refers to: it is
 // opened relative to that descriptor and never through a symbolic link (a link, or anything
 // else that is not a directory by then, starts nothing). Only the file part of `mask` is used;
-// its directory part is not resolved.
+// its directory part is not resolved. `attr` is ignored, as by FindFirst.
 int FindFirstAt(int dirFd, const std::string& name, const std::string& mask, int attr,
                 TSearchRec& rec);
 

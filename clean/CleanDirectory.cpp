@@ -6,9 +6,9 @@
 #include "FileUtils.h"
 #include "FindFile.h"
 #include "Recycle.h"
-#include "TrashDirectories.h"
 #include "ShownPath.h"
-#include "WalkPaths.h"
+#include "TrashDirectories.h"
+#include "Utils.h"
 #include "WildcardMatch.h"
 
 namespace {

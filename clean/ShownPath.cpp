@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "WalkPaths.h"
+#include "Utils.h"
 
 namespace {
 // The number of bytes from `at` that belong together: a well-formed UTF-8 sequence, else one.

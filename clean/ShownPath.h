@@ -9,7 +9,7 @@
 // by 'x' or a second backslash): it stands where ShownPath left the middle of a path out.
 inline constexpr char kShortenedMark[] = "\\...";
 
-// EscapeControlBytes(path) (WalkPaths.h) when that has at most `room` bytes. Otherwise its start
+// EscapeControlBytes(path) (Utils.h) when that has at most `room` bytes. Otherwise its start
 // and its end with kShortenedMark between them, `room` bytes at most in all (the mark alone when
 // `room` is shorter than it): half the room for the start, the rest for the end. The cuts fall
 // between whole escapes and whole UTF-8 characters, never inside one.

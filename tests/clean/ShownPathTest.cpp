@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ShownPath.h"
-#include "WalkPaths.h"
+#include "Utils.h"
 
 TEST(ShownPath, KeepsAPathThatFitsAndShortensOneThatDoesNotInItsMiddle) {
     EXPECT_EQ(ShownPath("/p/a\nb.obj", 13), "/p/a\\x0ab.obj");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "WalkPaths.h"
+#include "Utils.h"
 
 TEST(MakeSubdirMask, AppendsTheNameToTheDirectoryPartAndKeepsTheFilePart) {
     EXPECT_EQ(MakeSubdirMask("/proj/*.*", "sub"), "/proj/sub/*.*");

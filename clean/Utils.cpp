@@ -1,4 +1,4 @@
-#include "WalkPaths.h"
+#include "Utils.h"
 
 #include "FileUtils.h"
 

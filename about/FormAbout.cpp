@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
+#include <QShowEvent>
 #include <QUrl>
 #include <algorithm>
 #include <vector>
@@ -98,6 +99,9 @@ void TfrmAbout::showEvent(QShowEvent* event) {
         move(s->availableGeometry().center() - rect().center());
     // The screen it opens on may have another scale factor than the one it was built for.
     drawPicture();
+    // Each showing starts at OK, whatever had the focus the last time; Tab leads to the link.
+    if (!event->spontaneous())
+        ui->OKButton->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }
 

@@ -76,8 +76,9 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
     if (key == QLatin1String("Panel")) {
         return new QAccessibleWidget(widget, QAccessible::Grouping);
     }
-    // A form of the program's own built on QWidget: Qt would call it a client area.
-    if (key == own && widget->isWindow() &&
+    // A form of the program's own built on QWidget, a normal top-level window (not a popup such
+    // as a menu): Qt would call it a client area.
+    if (key == own && widget->windowType() == Qt::Window &&
         widget->metaObject()->superClass() == &QWidget::staticMetaObject) {
         return new QAccessibleWidget(widget, QAccessible::Window);
     }

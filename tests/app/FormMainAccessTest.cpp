@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -156,5 +157,6 @@ TEST_F(FormMainAccess, WindowsAreWindowsListsAreNamedAndPanelsArePanels) {
         }
     }
     EXPECT_EQ(Accessible(frmMain)->role(), QAccessible::Window);
+    EXPECT_EQ(Accessible(frmMain->findChild<QMenu*>("miView"))->role(), QAccessible::PopupMenu);
     EXPECT_EQ(Accessible(frmSettings)->role(), QAccessible::Dialog);
 }

@@ -46,6 +46,10 @@ public:
         return QRect(view->viewport()->mapToGlobal(local.topLeft()), local.size());
     }
 
+    // A tick item is a check box: Qt 6.4's AT-SPI bridge passes `checked` on but never
+    // `checkable`, so a screen reader would read an unticked list item as its text alone; a check
+    // box it reads with its tick, ticked or not. The state says checkable all the same, for the
+    // bridges that pass it on.
     QAccessible::Role role() const override {
         return Ticks() ? QAccessible::CheckBox : QAccessible::ListItem;
     }

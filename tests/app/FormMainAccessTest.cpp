@@ -62,6 +62,8 @@ protected:
 // row's selection stays.
 TEST_F(FormMainAccess, TickListItemsAreCheckBoxesWhoseToggleActionTicksAsSpaceDoes) {
     frmMain->show();
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
     struct Case {
         const char* list;
         std::vector<int> toggled; // by the action, in this order
@@ -103,10 +105,13 @@ TEST_F(FormMainAccess, TickListItemsAreCheckBoxesWhoseToggleActionTicksAsSpaceDo
             EXPECT_TRUE(item->state().checkable) << row;
             EXPECT_FALSE(list->item(row)->isSelected()) << row;
         }
-        // Space ticks the same items, which the action unticks again.
+        // Space ticks the same items, which the action unticks again. The row that Space acts
+        // on is the one in focus.
         list->setFocus();
         for (const int row : c.toggled) {
             list->setCurrentRow(row);
+            EXPECT_EQ(accessible->focusChild(), accessible->child(row));
+            EXPECT_TRUE(accessible->child(row)->state().focused);
             QTest::keyClick(list, Qt::Key_Space);
             accessible->child(row)->actionInterface()->doAction(
                 QAccessibleActionInterface::toggleAction());

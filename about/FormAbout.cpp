@@ -1,8 +1,10 @@
 #include "FormAbout.h"
 
+#include "AccessibleInterfaces.h"
 #include "BuildStamp.h"
 #include "FileVersion.h"
 #include "Guarded.h"
+#include "LinkLabel.h"
 #include "ProgramPicture.h"
 #include "ui_FormAbout.h"
 
@@ -10,8 +12,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QUrl>
 #include <algorithm>
 #include <vector>
@@ -19,6 +21,7 @@
 TfrmAbout* frmAbout = nullptr;
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmAbout>()) {
+    InstallAccessibleInterfaces();
     ui->setupUi(this);
     setFixedSize(size());
     drawPicture();
@@ -30,7 +33,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->lblBuildTimestamp->setText(QString::fromStdString(BuildStamp()));
     sizeLabelsToText();
 
-    ui->lblInfo2->installEventFilter(this);
+    connect(ui->lblInfo2, &LinkLabel::activated, this, Guarded(this, &TfrmAbout::lblInfo2Click));
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -95,25 +98,15 @@ void TfrmAbout::lblInfo2Click() {
     QDesktopServices::openUrl(QUrl(ui->lblInfo2->text()));
 }
 
-bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->lblInfo2 && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        // A release off the label cancels the click, as with a button.
-        if (mouse->button() == Qt::LeftButton &&
-            ui->lblInfo2->rect().contains(mouse->position().toPoint())) {
-            Guarded(this, &TfrmAbout::lblInfo2Click)();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TfrmAbout::showEvent(QShowEvent* event) {
     if (const QScreen* s = screen()) {
         move(s->availableGeometry().center() - rect().center());
     }
     // The screen it opens on may have another scale factor than the one it was built for.
     drawPicture();
+    // Each showing starts at OK, whatever had the focus the last time; Tab leads to the link.
+    if (!event->spontaneous())
+        ui->OKButton->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }
 

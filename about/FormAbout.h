@@ -21,11 +21,11 @@ public:
     ~TfrmAbout() override;
 
     // Asks the desktop to open lblInfo2's current caption as a URL. The outcome is not examined and
-    // the dialog stays open. Called on a left click (press and release) on lblInfo2.
+    // the dialog stays open. Called when lblInfo2 is activated: a left click on it, Return or
+    // Enter while it has the focus (Tab reaches it after OK), or its press action.
     void lblInfo2Click();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Centres the window on its screen each time it is shown, and draws the picture for that
     // screen's scale factor.
     void showEvent(QShowEvent* event) override;

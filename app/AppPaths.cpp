@@ -34,10 +34,16 @@ bool InstalledIn(const std::string& dir) {
         return false;
     }
     const std::string prefix = dir.substr(0, dir.size() - binSuffix.size());
-    struct stat st {};
-    return stat((prefix + "/" QC_INSTALL_DATADIR "/applications/quarnel-clean.desktop").c_str(),
-                &st) == 0 &&
-           S_ISREG(st.st_mode);
+    // The entry is named after the program's id; an install of an earlier version named it
+    // after the command.
+    for (const char* entry : {QC_APP_ID ".desktop", "quarnel-clean.desktop"}) {
+        struct stat st {};
+        if (stat((prefix + "/" QC_INSTALL_DATADIR "/applications/" + entry).c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The one place that chooses between beside the executable and the XDG folder.

@@ -11,8 +11,9 @@
 // that folder is created when missing. A directory counts as not writable when access() says so
 // or when it grants write permission to nobody, so that the rule holds for root too. An install
 // puts the program into the bin directory of the prefix that the build was configured for, or
-// into a bin directory whose prefix also holds share/applications/quarnel-clean.desktop (what
-// `cmake --install --prefix P` and the package leave).
+// into a bin directory whose prefix also holds share/applications/org.example.quarnel.clean.desktop
+// (what `cmake --install --prefix P` and the package leave) or the entry's earlier name,
+// share/applications/quarnel-clean.desktop.
 // Both paths are derived anew on every call from `exeName`, the executable's full path.
 std::string IniFilePath(const std::string& exeName);
 std::string LogFilePath(const std::string& exeName);

@@ -38,9 +38,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
                                    {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     }
     // The window list and task bar show the program's own picture; on Wayland the desktop file
-    // name is also the application's id, which finds the desktop entry.
+    // name is also the application's id, which finds the desktop entry. (On X the entry's
+    // StartupWMClass names the window class, which is the command's name.)
     setWindowIcon(ProgramIcon());
-    setDesktopFileName(QStringLiteral("quarnel-clean"));
+    setDesktopFileName(QStringLiteral(QC_APP_ID));
     SetExceptionBox([](const std::exception* e) {
         if (auto* app = qobject_cast<Application*>(QCoreApplication::instance())) {
             app->ShowException(e);

@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <cstdio>
 
+#include "AccessibleInterfaces.h"
 #include "AppPaths.h"
 #include "Application.h"
 #include "CLog.h"
@@ -55,6 +57,7 @@ uint32_t BuildMask(const QListWidget& list) {
 
 TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), exeName(std::move(exeName)) {
+    InstallAccessibleInterfaces();
     ui->setupUi(this);
     // The client area below the menu bar is the designed 407 x 313, status bar included.
     ui->centralWidget->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
@@ -74,6 +77,7 @@ TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     connect(ui->actShowAbout, &QAction::triggered, this,
             Guarded(this, &TfrmMain::actShowAboutExecute));
     connect(ui->edProjectDir, &QLineEdit::textChanged, this, &TfrmMain::UpdateCleanButton);
+    ui->edProjectDir->installEventFilter(this);
 
     try {
         FormCreate();
@@ -204,6 +208,16 @@ void TfrmMain::actShowSettingsExecute() {
 
 void TfrmMain::actShowAboutExecute() {
     frmAbout->exec();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->edProjectDir && event->type() == QEvent::KeyPress) {
+        const Qt::KeyboardModifiers modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+        if (modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier)) {
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -46,6 +46,9 @@ public:
     static constexpr int kClientHeight = 313;
 
 protected:
+    // A key pressed with Alt (without Ctrl, which AltGr may bring on some systems) types nothing
+    // into the directory field: the menus have no access keys, and Alt+V is no "v".
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

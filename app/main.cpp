@@ -1,12 +1,35 @@
-// The process entry: the platform, the application object, the four windows and the message
-// loop.
+// The process entry: the command line's two options, the platform, the application object, the
+// one running instance, the four windows and the message loop.
+#include <cstdio>
+#include <string>
+
 #include "AppPaths.h"
 #include "AppWindows.h"
 #include "Application.h"
+#include "CommandLine.h"
 #include "DisplayPlatform.h"
+#include "FileVersion.h"
 #include "FormMain.h"
+#include "SingleInstance.h"
+
+namespace {
+// For --help and --version: the text on standard output, and whether it got there.
+bool Print(const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+           std::fflush(stdout) == 0;
+}
+} // namespace
 
 int main(int argc, char** argv) {
+    // Before any display is opened, so that they also answer where there is none.
+    switch (ParseCommandLine(argc, argv)) {
+    case CommandLineRequest::Help:
+        return Print(UsageText()) ? 0 : 1;
+    case CommandLineRequest::Version:
+        return Print(VersionText(GetFileVersionText(ExeName()))) ? 0 : 1;
+    case CommandLineRequest::Run:
+        break;
+    }
     // Before the application object, which would abort without a display.
     if (!PrepareDisplayPlatform("quarnel-clean")) {
         return 1;
@@ -14,7 +37,13 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     try {
         app.Title = QStringLiteral("Quarnel project cleaner");
-        const AppWindows windows(ExeName());
+        const std::string exeName = ExeName();
+        SingleInstance instance(IniFilePath(exeName));
+        if (instance.HandedOver()) {
+            return 0;
+        }
+        const AppWindows windows(exeName);
+        instance.RaiseOnRequest(&windows.Main());
         app.CloseOnTerminationSignals(&windows.Main());
         windows.Main().show();
         app.exec();

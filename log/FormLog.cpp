@@ -1,5 +1,6 @@
 #include "FormLog.h"
 
+#include "AccessibleInterfaces.h"
 #include "CLog.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ constexpr int kUpdateIntervalMs = 250;
 
 TfrmLog::TfrmLog(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), ui(std::make_unique<Ui::TfrmLog>()) {
+    InstallAccessibleInterfaces();
     ui->setupUi(this);
     // Only the main window's closing ends the program, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);

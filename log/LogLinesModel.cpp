@@ -11,7 +11,9 @@ int LogLinesModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant LogLinesModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows) {
+    // The tool tip is the whole line, which the list cuts at its edge.
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+        index.row() >= rows) {
         return {};
     }
     ScopedLock<Mutex> guard(lock);

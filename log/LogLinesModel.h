@@ -18,9 +18,9 @@ public:
     // The count last set (0 at first).
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
 
-    // For the display role, the line at the row's index in the buffer (oldest at 0), taken under
-    // the lock and decoded from the local 8-bit encoding; an empty value for other roles and for
-    // rows beyond the count or the buffer.
+    // For the display and the tool tip role, the line at the row's index in the buffer (oldest at
+    // 0), taken under the lock and decoded from the local 8-bit encoding; an empty value for other
+    // roles and for rows beyond the count or the buffer.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // Makes count the number of rows the views see, telling them of the rows added or removed at

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "AccessibleInterfaces.h"
 #include "Guarded.h"
 #include "ui_FormSettings.h"
 
@@ -32,6 +33,7 @@ int32_t StrToInt(const QString& text) {
 } // namespace
 
 TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmSettings) {
+    InstallAccessibleInterfaces();
     ui->setupUi(this);
     // A close box and nothing else: no minimize, maximize or context-help button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

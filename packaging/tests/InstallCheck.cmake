@@ -8,7 +8,7 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(expected
-    share/applications/quarnel-clean.desktop
+    share/applications/org.example.quarnel.clean.desktop
     share/icons/hicolor/64x64/apps/quarnel-clean.png
     share/icons/hicolor/scalable/apps/quarnel-clean.svg)
 if(WITH_PROGRAM)
@@ -20,7 +20,8 @@ foreach(f IN LISTS expected)
     endif()
 endforeach()
 
-execute_process(COMMAND desktop-file-validate ${PREFIX}/share/applications/quarnel-clean.desktop
+execute_process(COMMAND desktop-file-validate
+    ${PREFIX}/share/applications/org.example.quarnel.clean.desktop
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
     message(FATAL_ERROR "installed desktop entry:\n${out}")

@@ -46,7 +46,7 @@ root=$scratch/root
 mkdir "$root"
 dpkg -x "$deb" "$root"
 expected="usr/bin/quarnel-clean
-usr/share/applications/quarnel-clean.desktop
+usr/share/applications/org.example.quarnel.clean.desktop
 usr/share/doc/quarnel-clean/changelog.Debian.gz
 usr/share/doc/quarnel-clean/copyright
 usr/share/icons/hicolor/64x64/apps/quarnel-clean.png
@@ -72,20 +72,48 @@ grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
 grep -Eq '__[a-z]+_chk@' <<<"$symbols" || fail "no fortified functions"
 
 echo "== metadata"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.quarnel.clean.metainfo.xml" ||
-    fail "AppStream metadata invalid"
-out=$(desktop-file-validate "$root/usr/share/applications/quarnel-clean.desktop" 2>&1) ||
-    fail "desktop entry invalid"
+metainfo=$root/usr/share/metainfo/org.example.quarnel.clean.metainfo.xml
+entry=$root/usr/share/applications/org.example.quarnel.clean.desktop
+appstreamcli validate --no-net "$metainfo" || fail "AppStream metadata invalid"
+out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop entry invalid"
 [ -z "$out" ] || fail "desktop entry: $out"
-gzip -t "$root/usr/share/man/man1/quarnel-clean.1.gz" || fail "manual page damaged"
-zcat "$root/usr/share/man/man1/quarnel-clean.1.gz" | grep -q '^\.TH QUARNEL-CLEAN 1 ' ||
-    fail "manual page is not of section 1"
+# The component id names the desktop entry, and the entry names the window class (the command's
+# name) and the command.
+id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
+[ "$id" = org.example.quarnel.clean ] || fail "component id: $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the launchable is not the entry named after the component id"
+grep -qx 'StartupWMClass=quarnel-clean' "$entry" || fail "desktop entry names no window class"
+grep -qx 'Exec=quarnel-clean' "$entry" || fail "desktop entry does not run quarnel-clean"
+tr -d '\n' <"$metainfo" | grep -Eq '<developer id="[a-z0-9.]+"> *<name>[^<]+</name> *</developer>' ||
+    fail "no developer element with an id and a name"
+
+echo "== manual page"
+man1=$root/usr/share/man/man1/quarnel-clean.1.gz
+gzip -t "$man1" || fail "manual page damaged"
+zcat "$man1" | grep -q '^\.TH QUARNEL-CLEAN 1 ' || fail "manual page is not of section 1"
+lint=$(zcat "$man1" | mandoc -Tlint -W all 2>&1) || fail "mandoc -Tlint: $lint"
+[ -z "$lint" ] || fail "mandoc -Tlint: $lint"
+# The page as it reads, its lines joined.
+page=$(zcat "$man1" | mandoc -Tascii | col -b | tr -s ' \n' '  ')
+for text in 'SEE ALSO' 'trash-list(1)' 'trash-restore(1)' 'OPTIONS' '--help' '--version' \
+    'Matching files are deleted for good; matching directories are moved to the' \
+    'does not exist or is not a directory' 'root of the file system'; do
+    grep -qF -- "$text" <<<"$page" || fail "manual page lacks: $text"
+done
 first=$(zcat "$root/usr/share/doc/quarnel-clean/changelog.Debian.gz" | head -n 1)
 [ "$first" = "quarnel-clean ($version) unstable; urgency=medium" ] ||
     fail "changelog names another version: $first"
 head -n 1 "$root/usr/share/doc/quarnel-clean/copyright" |
     grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
     fail "copyright file is not machine-readable"
+
+echo "== options"
+help=$(env -i PATH=/usr/bin:/bin "$exe" --help) || fail "--help ended with an error"
+grep -q '^Usage: quarnel-clean \[--help | --version\]$' <<<"$help" || fail "--help: $help"
+printed=$(env -i PATH=/usr/bin:/bin "$exe" --version) || fail "--version ended with an error"
+[ "$printed" = "quarnel-clean $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')" ] ||
+    fail "--version: $printed"
 
 echo "== the installed program keeps its files in the XDG folders"
 home=$scratch/home

@@ -1,6 +1,7 @@
 #include "FormAbout.h"
 #include "FileVersion.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -163,6 +164,42 @@ TEST_F(TfrmAboutLink, OpensNothingForARightClickOrAReleaseOffTheLabel) {
     QTest::mousePress(address, Qt::LeftButton);
     QTest::mouseRelease(address, Qt::LeftButton, {}, QPoint(address->width() + 20, 2));
     EXPECT_TRUE(catcher.opened.isEmpty());
+}
+
+// The keyboard's way to the link: the dialog opens with OK in focus, Tab moves on to the link,
+// and Return or Enter there opens the address instead of closing the dialog.
+TEST_F(TfrmAboutLink, TabReachesTheLinkAfterOkAndEnterOpensIt) {
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* ok = form.findChild<QPushButton*>("OKButton");
+    QLabel* address = label(form, "lblInfo2");
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), address);
+    QTest::keyClick(address, Qt::Key_Return);
+    QTest::keyClick(address, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl("https://quarnel.example.org"),
+                                           QUrl("https://quarnel.example.org")}));
+    EXPECT_TRUE(form.isVisible());
+    QTest::keyClick(address, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+}
+
+TEST_F(TfrmAboutLink, AssistiveTechnologySeesALinkWhosePressActionOpensIt) {
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(label(form, "lblInfo2"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), "https://quarnel.example.org");
+    EXPECT_TRUE(link->state().focusable);
+    ASSERT_NE(link->actionInterface(), nullptr);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl("https://quarnel.example.org")});
+
+    // The panel around it is a panel, not a frame (which screen readers take for a window).
+    QAccessibleInterface* panel =
+        QAccessible::queryAccessibleInterface(form.findChild<QFrame*>("Panel1"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->role(), QAccessible::Grouping);
 }
 
 TEST(TfrmAbout, OkAndReturnCloseTheDialogAccepted) {

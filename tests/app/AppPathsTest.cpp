@@ -59,11 +59,14 @@ TEST(AppPaths, AnInstalledProgramUsesTheXdgFoldersEvenInAWritableDirectory) {
     TempDir tmp;
     setenv("XDG_CONFIG_HOME", (tmp / "cfg").c_str(), 1);
     setenv("XDG_STATE_HOME", (tmp / "state").c_str(), 1);
-    touch(tmp / ".local/share/applications/quarnel-clean.desktop");
+    touch(tmp / ".local/share/applications/org.example.quarnel.clean.desktop");
     mkdirp(tmp / ".local/bin");
+    touch(tmp / "earlier/share/applications/quarnel-clean.desktop"); // what 0.0.2 installed
+    mkdirp(tmp / "earlier/bin");
     mkdirp(tmp / "tools/bin");
-    touch(tmp / "portable/share/applications/quarnel-clean.desktop");
-    mkdirp(tmp / "other/share/applications/quarnel-clean.desktop"); // a folder, not the entry
+    touch(tmp / "portable/share/applications/org.example.quarnel.clean.desktop");
+    // a folder, not the entry
+    mkdirp(tmp / "other/share/applications/org.example.quarnel.clean.desktop");
     mkdirp(tmp / "other/bin");
 
     const std::string xdgIni = tmp / "cfg/quarnel-clean/quarnel-clean.ini";
@@ -74,6 +77,7 @@ TEST(AppPaths, AnInstalledProgramUsesTheXdgFoldersEvenInAWritableDirectory) {
     };
     for (const Case& c : {
              Case{tmp / ".local/bin/quarnel-clean", true},
+             Case{tmp / "earlier/bin/quarnel-clean", true},
              Case{QC_INSTALL_FULL_BINDIR "/quarnel-clean", true},
              Case{tmp / "tools/bin/quarnel-clean", false},
              Case{tmp / "portable/quarnel-clean", false},

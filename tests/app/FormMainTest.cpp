@@ -220,7 +220,7 @@ TEST_F(FormMainTest, ScreenReadersFindTheFieldTheListsAndTheBrowseButtonByName) 
 // The window list finds the program's own picture and, by the desktop file name, its entry.
 TEST_F(FormMainTest, TheWindowsCarryTheProgramsIcon) {
     Start();
-    EXPECT_EQ(QGuiApplication::desktopFileName(), "quarnel-clean");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "org.example.quarnel.clean");
     for (QWidget* window : std::initializer_list<QWidget*>{main, log, settings, about}) {
         SCOPED_TRACE(window->objectName().toStdString());
         const QIcon icon = window->windowIcon();

@@ -1,11 +1,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <memory>
 #include <ostream>
@@ -181,6 +183,24 @@ TEST_F(FormLogTest, TextIsDecodedFromTheLocalEncoding) {
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(QString::fromStdString(Row(0)),
               QString::fromLocal8Bit("File /home/u/proj/Fläche.obj deleted"));
+}
+
+// A line longer than the list is wide is cut at its edge; the row's tool tip shows all of it.
+TEST_F(FormLogTest, ARowsToolTipIsTheWholeLine) {
+    Show();
+    const std::string longMessage = "File /" + std::string(400, 'x') + "/end.obj deleted";
+    CLog::Instance()->Log("%s", longMessage.c_str());
+    form->tmrUpdateTimer();
+    ASSERT_EQ(Rows(), 1);
+    const QRect row = view->visualRect(view->model()->index(0, 0));
+    ASSERT_LT(view->viewport()->width(),
+              view->fontMetrics().horizontalAdvance(QString::fromStdString(longMessage)));
+    QHelpEvent help(QEvent::ToolTip, row.center(), view->viewport()->mapToGlobal(row.center()));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(testtree::LogMessage(QToolTip::text().toStdString()), longMessage);
+    EXPECT_EQ(QToolTip::text(), view->model()->index(0, 0).data().toString());
+    QToolTip::hideText();
 }
 
 TEST_F(FormLogTest, CountChangesOnlyAtATickOfAVisibleWindow) {

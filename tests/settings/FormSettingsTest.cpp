@@ -392,6 +392,38 @@ TEST_F(SettingsDialog, PickingByKeyboardSetsTheLimit) {
     EXPECT_EQ(record.MaxUiLogLines, 1000u);
 }
 
+// A screen reader reaches the entries through the drop-down list's own list; an entry's press or
+// toggle action is a pick, with its popup open or not: the list shows it and Apply stores it.
+TEST_F(SettingsDialog, AnEntrysActionThroughAssistiveTechnologyPicksIt) {
+    for (const auto& [action, popupOpen, entry, limit] :
+         {std::tuple{QAccessibleActionInterface::pressAction(), false, 6, 10000u},
+          std::tuple{QAccessibleActionInterface::toggleAction(), true, 0, 100u}}) {
+        SCOPED_TRACE(action.toStdString());
+        record.MaxUiLogLines = 150;
+        runModal([&] {
+            QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(list);
+            ASSERT_TRUE(combo && combo->childCount() > 0);
+            QAccessibleInterface* entries = combo->child(0);
+            ASSERT_TRUE(entries);
+            ASSERT_EQ(entries->childCount(), 7);
+            QAccessibleInterface* item = entries->child(entry);
+            ASSERT_TRUE(item && item->actionInterface());
+            EXPECT_EQ(item->text(QAccessible::Name), list->itemText(entry));
+            EXPECT_FALSE(item->state().selected);
+            EXPECT_TRUE(entries->child(1)->state().selected); // "200", what the list shows
+            if (popupOpen)
+                list->showPopup();
+            EXPECT_TRUE(item->actionInterface()->actionNames().contains(action));
+            item->actionInterface()->doAction(action);
+            EXPECT_FALSE(list->view()->isVisible());
+            EXPECT_EQ(list->currentIndex(), entry);
+            EXPECT_TRUE(item->state().selected);
+            QTest::mouseClick(apply, Qt::LeftButton);
+        });
+        EXPECT_EQ(record.MaxUiLogLines, limit);
+    }
+}
+
 TEST_F(SettingsDialog, EveryTextFitsItsControl) {
     dlg.settings = &record;
     dlg.show();

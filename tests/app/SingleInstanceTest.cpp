@@ -1,0 +1,96 @@
+// The one running instance per settings file, with two real processes of the built program on
+// the offscreen platform: whether the second start hands over and ends, by what the session's
+// runtime directory is. (Raising the window under a window manager: tests/wm.)
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <chrono>
+#include <csignal>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "TempTree.h"
+
+using namespace testtree;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) {
+            return true;
+        }
+        QThread::msleep(20);
+    }
+    return condition();
+}
+
+int Starts(const std::string& logFile) {
+    if (!exists(logFile)) {
+        return 0;
+    }
+    const std::string log = readFile(logFile);
+    int count = 0;
+    for (auto at = log.find("Application started"); at != std::string::npos;
+         at = log.find("Application started", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// Only a runtime directory of the user's own that nobody else may enter is used: another one
+// could let someone else answer in place of the running instance, so then every start runs.
+TEST(SingleInstance, ASecondStartHandsOverOnlyThroughARuntimeDirectoryOfTheUsersOwn) {
+    struct Case {
+        const char* name;
+        mode_t mode; // 0: XDG_RUNTIME_DIR unset
+        bool handsOver;
+    };
+    for (const Case& c : {Case{"private", 0700, true}, Case{"open to the group", 0750, false},
+                          Case{"unset", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const std::string exe = tmp / "quarnel-clean";
+        touch(exe, readFile(QC_EXE_PATH));
+        ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+        const std::string ini = "[Logging]\r\nLogToFile=1\r\n";
+        touch(tmp / "quarnel-clean.ini", ini);
+        const std::string logFile = tmp / "quarnel-clean.log";
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.remove("XDG_RUNTIME_DIR");
+        if (c.mode != 0) {
+            mkdirp(tmp / "runtime");
+            ASSERT_EQ(chmod((tmp / "runtime").c_str(), c.mode), 0);
+            environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime"));
+        }
+        QProcess first;
+        QProcess second;
+        for (QProcess* program : {&first, &second}) {
+            program->setProcessEnvironment(environment);
+        }
+        first.start(QString::fromStdString(exe), {});
+        ASSERT_TRUE(WaitFor([&] { return Starts(logFile) == 1; }, std::chrono::seconds(20)));
+        second.start(QString::fromStdString(exe), {});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        if (c.handsOver) {
+            ASSERT_TRUE(second.waitForFinished(10000));
+            EXPECT_EQ(second.exitCode(), 0);
+            EXPECT_EQ(readFile(tmp / "quarnel-clean.ini"), ini) << "the second start stored";
+            EXPECT_EQ(Starts(logFile), 1);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return Starts(logFile) == 2; }, std::chrono::seconds(20)));
+            kill(static_cast<pid_t>(second.processId()), SIGTERM);
+            ASSERT_TRUE(second.waitForFinished(20000));
+        }
+        kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        ASSERT_TRUE(first.waitForFinished(20000));
+        EXPECT_EQ(first.exitCode(), 0);
+    }
+}

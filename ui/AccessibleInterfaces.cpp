@@ -1,0 +1,96 @@
+#include "AccessibleInterfaces.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QListView>
+#include <QListWidget>
+
+#include "ItemListAccessible.h"
+#include "LinkLabel.h"
+#include "Panel.h"
+
+namespace {
+
+class LinkAccessible : public QAccessibleWidget {
+public:
+    explicit LinkAccessible(LinkLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && Label()->accessibleName().isEmpty()) {
+            return Label()->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.linked = true;
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            Label()->Activate();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    LinkLabel* Label() const { return static_cast<LinkLabel*>(widget()); }
+};
+
+// The drop-down list that a list view belongs to as its popup list, if any.
+QComboBox* ComboOf(const QWidget* view) {
+    for (QObject* up = view->parent(); up != nullptr; up = up->parent()) {
+        if (auto* combo = qobject_cast<QComboBox*>(up)) {
+            return combo->view() == view ? combo : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// Asked for each class of `object` from its own up to QObject, before Qt's interface for that
+// class: a key names the class asked for.
+QAccessibleInterface* Factory(const QString& key, QObject* object) {
+    if (!object->isWidgetType()) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    const QLatin1String own(widget->metaObject()->className());
+    if (key == QLatin1String("QListWidget")) {
+        return new ItemListAccessible(static_cast<QListWidget*>(widget), nullptr);
+    }
+    // Qt's class of a drop-down list's popup list.
+    if (key == QLatin1String("QComboBoxListView")) {
+        if (QComboBox* combo = ComboOf(widget)) {
+            return new ItemListAccessible(static_cast<QListView*>(widget), combo);
+        }
+        return nullptr;
+    }
+    if (key == QLatin1String("LinkLabel")) {
+        return new LinkAccessible(static_cast<LinkLabel*>(widget));
+    }
+    if (key == QLatin1String("Panel")) {
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    }
+    // A form of the program's own built on QWidget, a normal top-level window (not a popup such
+    // as a menu): Qt would call it a client area.
+    if (key == own && widget->windowType() == Qt::Window &&
+        widget->metaObject()->superClass() == &QWidget::staticMetaObject) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void InstallAccessibleInterfaces() {
+    static const bool installed = [] {
+        QAccessible::installFactory(Factory);
+        return true;
+    }();
+    (void)installed;
+}

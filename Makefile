@@ -57,7 +57,7 @@ package: deps
 	    -DCMAKE_C_FLAGS="$$($(DEB_FLAGS) CFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" && \
-	cmake --build build-deb --target quarnel-clean qc_packaging_docs && \
+	cmake --build build-deb --target quarnel-clean qc_packaging_docs qc_program_icons && \
 	cd build-deb && rm -f quarnel-clean_*.deb && cpack -G DEB
 
 # The package checked: lintian, and its files unpacked into a scratch root.

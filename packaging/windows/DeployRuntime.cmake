@@ -11,6 +11,8 @@
 # that the Qt or compiler runtime folders hold is copied and its own imports followed; one found
 # nowhere there is the system's (KERNEL32.dll, USER32.dll, ...) and is listed, not shipped.
 # windeployqt is not built for a cross build, and a list kept by hand goes stale.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.25)
 foreach(var QC_DEPLOY_DIR QC_PROGRAM QC_CXX QC_OBJDUMP QC_STRIP)
     if(NOT ${var})
         message(FATAL_ERROR "DeployRuntime: ${var} is not set")
@@ -96,3 +98,4 @@ foreach(file IN LISTS stripped)
         message(FATAL_ERROR "DeployRuntime: ${QC_STRIP} ${file} failed")
     endif()
 endforeach()
+cmake_policy(POP)

@@ -1,15 +1,12 @@
 #include "CLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "AppendFile.h"
 #include "DateTime.h"
 
 namespace {
@@ -48,34 +45,6 @@ int WriteStamp(char* out) {
     return kPrefixLength;
 }
 
-int OpenForAppending(const std::string& path) {
-    // The file is nearly always there already, and an open that may create has the kernel lock
-    // the directory: try the plain open first.
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT) {
-        return fd;
-    }
-    return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-}
-
-// Appends the `size` bytes of `line` to the file at `path` with one write, so that a line lands
-// whole after whatever was appended before it. A write cut short (a full disk, a size limit) is
-// taken back, so that the file only ever holds whole lines and the next line starts on its own.
-void AppendLine(const std::string& path, const char* line, size_t size) {
-    const int fd = OpenForAppending(path);
-    if (fd < 0) {
-        return;
-    }
-    const ssize_t written = write(fd, line, size);
-    if (written > 0 && static_cast<size_t>(written) < size) {
-        // Appending leaves the offset at the end of what this write put there.
-        const off_t end = lseek(fd, 0, SEEK_CUR);
-        if (end >= written) {
-            [[maybe_unused]] const int cut = ftruncate(fd, end - written);
-        }
-    }
-    close(fd);
-}
 } // namespace
 
 int CLog::SetFile(std::string path) {
@@ -83,12 +52,7 @@ int CLog::SetFile(std::string path) {
     if (filePath.empty()) {
         return 0;
     }
-    const int fd = OpenForAppending(filePath);
-    if (fd < 0) {
-        return -1;
-    }
-    close(fd);
-    return 0;
+    return OpenForAppendingOnce(filePath) ? 0 : -1;
 }
 
 void CLog::Log(const char* format, ...) {
@@ -111,7 +75,7 @@ void CLog::Log(const char* format, ...) {
     lineBuffer[length + 1] = '\0';
 
     if (!filePath.empty()) {
-        AppendLine(filePath, lineBuffer, static_cast<size_t>(length) + 1);
+        AppendToFile(filePath, lineBuffer, static_cast<size_t>(length) + 1);
     }
 
     lineBuffer[length] = '\0';

@@ -13,9 +13,14 @@
 // puts the program into the bin directory of the prefix that the build was configured for, or
 // into a bin directory whose prefix also holds share/applications/quarnel-clean.desktop (what
 // `cmake --install --prefix P` and the package leave).
+// On Windows: beside the executable unless its directory lies under Program Files (the known
+// folders FOLDERID_ProgramFiles and FOLDERID_ProgramFilesX86) or no file can be made there (a
+// probe file, gone when closed, is how Windows answers); otherwise under
+// %LOCALAPPDATA%\quarnel-clean\ (FOLDERID_LocalAppData), created when missing.
 // Both paths are derived anew on every call from `exeName`, the executable's full path.
 std::string IniFilePath(const std::string& exeName);
 std::string LogFilePath(const std::string& exeName);
 
-// The full path of the running executable (symbolic links resolved), or "" when unknown.
+// The full path of the running executable (symbolic links resolved; on Windows
+// GetModuleFileNameW, long paths included), or "" when unknown.
 std::string ExeName();

@@ -139,7 +139,9 @@ void Application::CloseOnTerminationSignals(QWidget* window) {
 }
 
 bool Application::TerminationRequested() {
-    if (!terminationRequested && terminationTarget) {
+    // Only Qt's Windows platform gives the window a native handle.
+    static const bool nativeWindows = QGuiApplication::platformName() == QLatin1String("windows");
+    if (!terminationRequested && nativeWindows && terminationTarget) {
         // Only a WM_CLOSE posted to the main window's own queue, which is this thread's while it
         // walks; PM_QS_POSTMESSAGE keeps sent messages from being handled here, inside the walk.
         if (const WId id = terminationTarget->internalWinId()) {

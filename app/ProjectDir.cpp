@@ -86,13 +86,8 @@ std::string NearestShowableDirectory(const std::string& bytes) {
 }
 
 ProjectDirRefusal CheckProjectDir(const std::string& bytes) {
-    struct stat dir {};
-    if (bytes.empty() || stat(bytes.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+    if (!DirectoryExists(bytes)) {
         return ProjectDirRefusal::Missing;
     }
-    struct stat root {};
-    if (stat("/", &root) == 0 && SameFile(root, dir)) {
-        return ProjectDirRefusal::RootDir;
-    }
-    return ProjectDirRefusal::None;
+    return IsRootDirectory(bytes) ? ProjectDirRefusal::RootDir : ProjectDirRefusal::None;
 }

@@ -63,8 +63,9 @@ public:
     }
     ~TempDir() {
         std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
-            SetReadOnly(entry.path(), false);
+        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            SetReadOnly(it->path(), false);
         }
         fs::remove_all(root, ec);
     }

@@ -41,7 +41,7 @@ std::string makeTempDir(const std::string& parent, const char* prefix) {
         char name[32];
         std::snprintf(name, sizeof name, "%s%08llx", prefix, tag & 0xffffffffULL);
         const std::string path = parent + "\\" + name;
-        if (CreateDirectoryW(NativePath(path).c_str(), nullptr)) {
+        if (CreateDirectoryW(NativePath(TempDir::Native(path)).c_str(), nullptr)) {
             return path;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -117,13 +117,25 @@ void symlink(const std::string& target, const std::string& linkPath) {
     }
 }
 
+void makeReadOnly(const std::string& path) {
+    const fs::path file = NativePath(TempDir::Native(path));
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !SetFileAttributesW(file.c_str(), attributes | FILE_ATTRIBUTE_READONLY)) {
+        fail("SetFileAttributesW", path,
+             std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    }
+}
+
 bool exists(const std::string& path) {
     std::error_code ec;
-    return fs::symlink_status(NativePath(path), ec).type() != fs::file_type::not_found && !ec;
+    return fs::symlink_status(NativePath(TempDir::Native(path)), ec).type() !=
+               fs::file_type::not_found &&
+           !ec;
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(NativePath(path), std::ios::binary);
+    std::ifstream in(NativePath(TempDir::Native(path)), std::ios::binary);
     if (!in) {
         fail("open", path, std::error_code(errno, std::generic_category()));
     }
@@ -135,7 +147,8 @@ std::string readFile(const std::string& path) {
 std::vector<std::string> listDir(const std::string& path) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(NativePath(path), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(NativePath(TempDir::Native(path)), ec), end; !ec && it != end;
+         it.increment(ec)) {
         names.push_back(Utf8(it->path().filename()));
     }
     if (ec) {
@@ -151,7 +164,7 @@ void removeTree(const std::string& path) {
     }
     // Read-only files and folders go too.
     std::error_code ec;
-    const fs::path top = NativePath(path);
+    const fs::path top = NativePath(TempDir::Native(path));
     for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
         SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
     }

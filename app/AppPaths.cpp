@@ -77,6 +77,21 @@ std::string IniFilePath(const std::string& exeName) {
     return DerivedFilePath(exeName, ".ini", "XDG_CONFIG_HOME", "/.config");
 }
 
+std::string IniReadPath(const std::string& exeName) {
+    const std::string stored = IniFilePath(exeName);
+    const std::string besideExe = ChangeFileExt(exeName, ".ini");
+    std::string dir = ExtractFilePath(exeName);
+    if (dir.empty()) {
+        dir = ".";
+    }
+    struct stat st {};
+    if (stored == besideExe || InstalledIn(dir) || lstat(stored.c_str(), &st) == 0 ||
+        stat(besideExe.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return stored;
+    }
+    return besideExe;
+}
+
 std::string LogFilePath(const std::string& exeName) {
     return DerivedFilePath(exeName, ".log", "XDG_STATE_HOME", "/.local/state");
 }

@@ -21,6 +21,14 @@
 std::string IniFilePath(const std::string& exeName);
 std::string LogFilePath(const std::string& exeName);
 
+// The INI file that the program reads at start: IniFilePath(exeName), except where that is the
+// XDG file and there is none yet while a regular file lies beside the executable, named like it,
+// in a directory that is not where an install puts the program (a read-only folder of the
+// user's). That file is the user's own, so it is read, and the stores then go to the XDG file,
+// which the next start reads. On Windows likewise, "where an install puts the program" being
+// Program Files.
+std::string IniReadPath(const std::string& exeName);
+
 // The full path of the running executable (symbolic links resolved; on Windows
 // GetModuleFileNameW, long paths included), or "" when unknown.
 std::string ExeName();

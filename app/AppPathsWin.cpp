@@ -93,6 +93,24 @@ std::string IniFilePath(const std::string& exeName) {
     return DerivedFilePath(exeName, ".ini");
 }
 
+std::string IniReadPath(const std::string& exeName) {
+    const std::string stored = IniFilePath(exeName);
+    const std::string besideExe = ChangeFileExt(exeName, ".ini");
+    std::string dir = ExtractFilePath(exeName);
+    if (dir.empty()) {
+        dir = ".\\";
+    }
+    if (stored == besideExe || UnderProgramFiles(FullPath(Widen(dir))) ||
+        GetFileAttributesW(Widen(stored).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return stored;
+    }
+    const DWORD beside = GetFileAttributesW(Widen(besideExe).c_str());
+    const bool regularFile = beside != INVALID_FILE_ATTRIBUTES &&
+                             (beside & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                        FILE_ATTRIBUTE_DEVICE)) == 0;
+    return regularFile ? besideExe : stored;
+}
+
 std::string LogFilePath(const std::string& exeName) {
     return DerivedFilePath(exeName, ".log");
 }

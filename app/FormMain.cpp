@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <cstdio>
 
 #include "AppPaths.h"
 #include "Application.h"
@@ -91,7 +92,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FormCreate() {
-    appSettings.Read(IniFilePath(exeName));
+    appSettings.Read(IniReadPath(exeName));
     // The window has a fixed border, so the stored size is never applied; the stored position
     // is, maximized or not, so that a restore returns there.
     move(appSettings.AppPositionX, appSettings.AppPositionY);
@@ -133,7 +134,10 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
     appSettings.ProjectDir = ProjectDir();
     appSettings.DirsToDelete = BuildMask(*ui->chboxDirectories);
     appSettings.FilesToDelete = BuildMask(*ui->chboxFiles);
-    appSettings.Write(iniPath);
+    std::string failure;
+    if (!appSettings.Write(iniPath, &failure)) {
+        ReportSettingsNotStored(failure);
+    }
     canClose = true;
 }
 
@@ -262,6 +266,18 @@ void TfrmMain::RefuseClean(const QString& message) {
     const auto* app = qobject_cast<Application*>(QCoreApplication::instance());
     QMessageBox::warning(this, app != nullptr ? app->Title : windowTitle(),
                          message.arg(ui->edProjectDir->text()));
+}
+
+void TfrmMain::ReportSettingsNotStored(const std::string& failure) {
+    if (Application::TerminationRequested()) {
+        std::fprintf(stderr, "quarnel-clean: the settings were not stored: %s\n", failure.c_str());
+        return;
+    }
+    const auto* app = qobject_cast<Application*>(QCoreApplication::instance());
+    QMessageBox::warning(this, app != nullptr ? app->Title : windowTitle(),
+                         QStringLiteral("The settings could not be stored, so the changes of this "
+                                        "run are lost.\n\n%1")
+                             .arg(QString::fromLocal8Bit(failure)));
 }
 
 void TfrmMain::UpdateCleanButton() {

@@ -60,6 +60,10 @@ private:
     // A message box, titled like the program's error boxes, saying why the field's directory is
     // not cleaned; %1 in `message` stands for the field's text.
     void RefuseClean(const QString& message);
+    // Tells the user that the settings could not be stored, and why: in a message box, or on
+    // standard error when the program is ending at a termination signal, where nothing may wait
+    // for an answer.
+    void ReportSettingsNotStored(const std::string& failure);
     void UpdateCleanButton();
 
     std::unique_ptr<Ui::TfrmMain> ui;

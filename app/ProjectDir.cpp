@@ -86,7 +86,8 @@ std::string NearestShowableDirectory(const std::string& bytes) {
 }
 
 ProjectDirRefusal CheckProjectDir(const std::string& bytes) {
-    if (!DirectoryExists(bytes)) {
+    // A NUL ends the path for the system, which would then name the directory before it.
+    if (bytes.find('\0') != std::string::npos || !DirectoryExists(bytes)) {
         return ProjectDirRefusal::Missing;
     }
     return IsRootDirectory(bytes) ? ProjectDirRefusal::RootDir : ProjectDirRefusal::None;

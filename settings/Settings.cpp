@@ -71,8 +71,8 @@ bool Settings::Read(std::string path) {
         LogToFile = readBool(ini, SettingsKeys::LogToFile);
         MaxUiLogLines = static_cast<uint32_t>(readInteger(ini, SettingsKeys::MaxUiLogLines, 1000));
 
-        ProjectDir =
-            ini.ReadString(SettingsKeys::ProjectDir.section, SettingsKeys::ProjectDir.name, "");
+        ProjectDir = ini.ReadWholeString(SettingsKeys::ProjectDir.section,
+                                         SettingsKeys::ProjectDir.name, "");
         DirsToDelete = static_cast<uint32_t>(readInteger(ini, SettingsKeys::DirsToDelete, 0));
         FilesToDelete = static_cast<uint32_t>(readInteger(ini, SettingsKeys::FilesToDelete, 0));
         return true;
@@ -81,29 +81,53 @@ bool Settings::Read(std::string path) {
     }
 }
 
-bool Settings::Write(std::string path) {
+bool Settings::Write(std::string path, std::string* failure) {
+    std::string failures;
+    auto note = [&failures](const char* what) {
+        failures += failures.empty() ? what : std::string("\n") + what;
+    };
+    // A store that cannot be made fails at its own key; the others go on.
+    auto store = [&note](auto&& makeStore) {
+        try {
+            makeStore();
+        } catch (const IniFileError& e) {
+            note(e.what());
+        }
+    };
     try {
-        // The stores are buffered and go into the file together; when one of them cannot be
-        // made, the object's release still writes out those before it.
+        // The stores are buffered and go into the file together, at UpdateFile.
         TIniFile ini(std::move(path));
-        writeInteger(ini, SettingsKeys::AppWidth, AppWidth);
-        writeInteger(ini, SettingsKeys::AppHeight, AppHeight);
-        writeInteger(ini, SettingsKeys::AppPositionX, AppPositionX);
-        writeInteger(ini, SettingsKeys::AppPositionY, AppPositionY);
-        writeBool(ini, SettingsKeys::Maximized, Maximized);
-        writeBool(ini, SettingsKeys::AlwaysOnTop, AlwaysOnTop);
+        store([&] { writeInteger(ini, SettingsKeys::AppWidth, AppWidth); });
+        store([&] { writeInteger(ini, SettingsKeys::AppHeight, AppHeight); });
+        store([&] { writeInteger(ini, SettingsKeys::AppPositionX, AppPositionX); });
+        store([&] { writeInteger(ini, SettingsKeys::AppPositionY, AppPositionY); });
+        store([&] { writeBool(ini, SettingsKeys::Maximized, Maximized); });
+        store([&] { writeBool(ini, SettingsKeys::AlwaysOnTop, AlwaysOnTop); });
 
         // The unsigned fields go through the signed form and keep their bit pattern.
-        writeBool(ini, SettingsKeys::LogToFile, LogToFile);
-        writeInteger(ini, SettingsKeys::MaxUiLogLines, static_cast<int32_t>(MaxUiLogLines));
+        store([&] { writeBool(ini, SettingsKeys::LogToFile, LogToFile); });
+        store([&] {
+            writeInteger(ini, SettingsKeys::MaxUiLogLines, static_cast<int32_t>(MaxUiLogLines));
+        });
 
-        ini.WriteString(SettingsKeys::ProjectDir.section, SettingsKeys::ProjectDir.name,
-                        ProjectDir);
-        writeInteger(ini, SettingsKeys::DirsToDelete, static_cast<int32_t>(DirsToDelete));
-        writeInteger(ini, SettingsKeys::FilesToDelete, static_cast<int32_t>(FilesToDelete));
-        ini.UpdateFile();
-        return true;
+        store([&] {
+            ini.WriteString(SettingsKeys::ProjectDir.section, SettingsKeys::ProjectDir.name,
+                            ProjectDir);
+        });
+        store([&] {
+            writeInteger(ini, SettingsKeys::DirsToDelete, static_cast<int32_t>(DirsToDelete));
+        });
+        store([&] {
+            writeInteger(ini, SettingsKeys::FilesToDelete, static_cast<int32_t>(FilesToDelete));
+        });
+        store([&] { ini.UpdateFile(); });
+    } catch (const std::exception& e) {
+        note(e.what());
     } catch (...) {
-        return false;
+        note("unknown error");
     }
+    if (failure != nullptr) {
+        *failure = failures;
+    }
+    return failures.empty();
 }

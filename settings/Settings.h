@@ -46,16 +46,19 @@ struct Settings {
     uint32_t MaxUiLogLines = 0;
 
     // Loads every field from the INI file at `path`, with the defaults for what is missing or
-    // does not parse, and pulls the window placement onto the primary screen. Returns false
-    // only when an error ended the reading part-way; fields read before it keep their values.
+    // does not parse, and pulls the window placement onto the primary screen. ProjectDir is read
+    // whole, however long it is: a path cut short could name another directory, which a clean
+    // would then walk. Returns false only when an error ended the reading part-way; fields read
+    // before it keep their values.
     bool Read(std::string path);
 
     // Stores every field, as it stands, in the INI file at `path`, creating it when missing and
-    // keeping whatever else it holds, all in one replacement of the file. Returns false when a
-    // store failed. Where the file cannot be written, it keeps its former content; where a value
-    // cannot be stored (a line break in ProjectDir), the keys before it are stored and no later
-    // key is tried.
-    bool Write(std::string path);
+    // keeping whatever else it holds, all in one replacement of the file. A value that the file
+    // cannot hold (a line break in ProjectDir) fails at its own key only: every other key is
+    // stored all the same. Returns false when any store failed, and then, where `failure` is
+    // given, sets it to why, naming the file (one line for each failure). Where the file cannot
+    // be written, it keeps its former content.
+    bool Write(std::string path, std::string* failure = nullptr);
 
     bool operator==(const Settings&) const = default;
 };

@@ -85,3 +85,34 @@ TEST(AppPaths, AnInstalledProgramUsesTheXdgFoldersEvenInAWritableDirectory) {
     }
     EXPECT_FALSE(exists(QC_INSTALL_FULL_BINDIR "/quarnel-clean.ini"));
 }
+
+// A read-only folder that holds the user's INI file beside the program: it is read until the
+// XDG file, where the stores go, exists; an installed program never reads beside itself.
+TEST(AppPaths, AReadOnlyFolderLendsItsIniFileToTheFirstStart) {
+    TempDir tmp;
+    setenv("XDG_CONFIG_HOME", (tmp / "cfg").c_str(), 1);
+    setenv("XDG_STATE_HOME", (tmp / "state").c_str(), 1);
+    touch(tmp / "ro/quarnel-clean.ini", "[Application]\r\nDirsToDelete=3\r\n");
+    mkdirp(tmp / "ro-dir-ini/quarnel-clean.ini"); // a folder of that name is no INI file
+    mkdirp(tmp / "ro-none");
+    touch(tmp / "installed/share/applications/quarnel-clean.desktop");
+    touch(tmp / "installed/bin/quarnel-clean.ini");
+    mkdirp(tmp / "rw");
+    touch(tmp / "rw/quarnel-clean.ini");
+    for (const char* dir : {"ro", "ro-dir-ini", "ro-none", "installed/bin"}) {
+        ASSERT_EQ(chmod((tmp / dir).c_str(), 0555), 0);
+    }
+    const std::string xdgIni = tmp / "cfg/quarnel-clean/quarnel-clean.ini";
+    const std::pair<std::string, std::string> cases[] = {
+        {"ro", tmp / "ro/quarnel-clean.ini"},
+        {"ro-dir-ini", xdgIni},
+        {"ro-none", xdgIni},
+        {"installed/bin", xdgIni},
+        {"rw", tmp / "rw/quarnel-clean.ini"},
+    };
+    for (const auto& [dir, read] : cases) {
+        EXPECT_EQ(IniReadPath(tmp / (dir + "/quarnel-clean")), read) << dir;
+    }
+    touch(xdgIni, "[Application]\r\nDirsToDelete=1\r\n");
+    EXPECT_EQ(IniReadPath(tmp / "ro/quarnel-clean"), xdgIni);
+}

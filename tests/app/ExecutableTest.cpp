@@ -42,7 +42,8 @@ const std::string kPreparedIni =
 // with SIGTERM.
 void RunUntilStartedThenTerminate(const std::string& exe, const std::string& logFile,
                                   const std::vector<std::pair<QString, QString>>& env,
-                                  const std::function<void(pid_t)>& whileRunning = {}) {
+                                  const std::function<void(pid_t)>& whileRunning = {},
+                                  std::string* errors = nullptr) {
     QProcess program;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -61,11 +62,19 @@ void RunUntilStartedThenTerminate(const std::string& exe, const std::string& log
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+    if (errors != nullptr) {
+        *errors = program.readAllStandardError().toStdString();
+    }
 }
 
-void ExpectStoredSettings(const std::string& iniPath) {
+// The prepared settings, stored at the close; `onto` the prepared file itself, which keeps its
+// comment, or into a new one.
+enum class StoredOnto { ThePreparedFile, ANewFile };
+void ExpectStoredSettings(const std::string& iniPath,
+                          StoredOnto onto = StoredOnto::ThePreparedFile) {
     const std::string ini = readFile(iniPath);
-    EXPECT_EQ(ini.rfind("; prepared by hand\r\n", 0), 0u) << ini;
+    EXPECT_EQ(ini.rfind("; prepared by hand\r\n", 0) == 0, onto == StoredOnto::ThePreparedFile)
+        << ini;
     for (const char* line : {"AppPositionX=64\r\n", "LogToFile=1\r\n", "ProjectDir=/nowhere\r\n",
                              "FilesToDelete=5\r\n", "DirsToDelete=0\r\n", "MaxUiLogLines=1000\r\n",
                              "Maximized=0\r\n", "AlwaysOnTop=0\r\n"}) {
@@ -132,6 +141,42 @@ TEST(Executable, InAReadOnlyDirectoryItKeepsItsFilesInTheXdgFolders) {
 
     ExpectStoredSettings(tmp / "cfg/quarnel-clean/quarnel-clean.ini");
     EXPECT_EQ(listDir(tmp / "bin"), std::vector<std::string>{"quarnel-clean"});
+}
+
+// The user's INI file in a read-only program folder is read, and the settings go to the XDG file,
+// so that the ticks and the directory carry over.
+TEST(Executable, InAReadOnlyDirectoryItReadsTheIniFileBesideItAndStoresToTheXdgFile) {
+    TempDir tmp;
+    const std::string exe = tmp / "bin/quarnel-clean";
+    CopyProgram(exe);
+    touch(tmp / "bin/quarnel-clean.ini", kPreparedIni);
+    ASSERT_EQ(chmod((tmp / "bin").c_str(), 0555), 0);
+
+    RunUntilStartedThenTerminate(exe, tmp / "state/quarnel-clean/quarnel-clean.log",
+                                 {{"XDG_CONFIG_HOME", QString::fromStdString(tmp / "cfg")},
+                                  {"XDG_STATE_HOME", QString::fromStdString(tmp / "state")}});
+
+    ExpectStoredSettings(tmp / "cfg/quarnel-clean/quarnel-clean.ini", StoredOnto::ANewFile);
+    EXPECT_EQ(readFile(tmp / "bin/quarnel-clean.ini"), kPreparedIni);
+}
+
+// Settings that cannot be stored at a termination signal: the reason goes to standard error,
+// since nothing may wait for an answer, and the program ends as ever.
+TEST(Executable, AtATerminationSignalASettingsStoreThatFailsIsReportedOnStandardError) {
+    TempDir tmp;
+    const std::string exe = tmp / "quarnel-clean";
+    CopyProgram(exe);
+    touch(tmp / "quarnel-clean.ini", kPreparedIni);
+    ASSERT_EQ(chmod((tmp / "quarnel-clean.ini").c_str(), 0444), 0);
+
+    std::string errors;
+    RunUntilStartedThenTerminate(exe, tmp / "quarnel-clean.log", {}, {}, &errors);
+
+    EXPECT_NE(errors.find("quarnel-clean: the settings were not stored: cannot store in " +
+                          tmp / "quarnel-clean.ini: the file is read-only"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(readFile(tmp / "quarnel-clean.ini"), kPreparedIni);
 }
 
 // Without any display the program says so in one line and ends, rather than aborting in Qt.

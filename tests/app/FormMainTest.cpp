@@ -699,3 +699,41 @@ TEST_F(FormMainTest, TheRootAndAFieldThatNamesNoDirectoryAreRefusedInABox) {
     EXPECT_EQ(LoggedMessages(logFile), std::vector<std::string>{"Application started"});
     EXPECT_TRUE(exists(tmp / "file.obj"));
 }
+
+TEST_F(FormMainTest, SettingsThatCannotBeStoredAtCloseAreReportedInABoxAndTheCloseGoesOn) {
+    WriteIni("[Application]\r\nDirsToDelete=1\r\n");
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0); // read-only, which holds for root too
+    Start();
+    main->show();
+    QString title;
+    QString message;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        message = box->text();
+        box->accept();
+    });
+    EXPECT_TRUE(main->close());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(title, "Quarnel project cleaner");
+    EXPECT_TRUE(message.contains(QString::fromStdString(ini))) << message.toStdString();
+    EXPECT_TRUE(message.contains("read-only")) << message.toStdString();
+    EXPECT_EQ(readFile(ini), "[Application]\r\nDirsToDelete=1\r\n");
+}
+
+TEST_F(FormMainTest, AProjectDirWithANulByteIsRefusedAsMissing) {
+    // What the system would see: the part before the NUL, an existing directory.
+    touch(tmp / "proj/file.obj");
+    WriteIni("[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=1\r\nProjectDir=" +
+             (tmp / "proj") + std::string(1, '\0') + "/elsewhere\r\n");
+    Start();
+    main->show();
+    QString message;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        message = box->text();
+        box->accept();
+    });
+    QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
+    EXPECT_TRUE(message.contains("does not exist")) << message.toStdString();
+    EXPECT_TRUE(exists(tmp / "proj/file.obj"));
+    EXPECT_EQ(LoggedMessages(logFile), std::vector<std::string>{"Application started"});
+}

@@ -6,6 +6,7 @@
 #include "TempTree.h"
 
 using namespace testtree;
+using namespace std::string_literals;
 
 TEST(ProjectDir, AShownPathLeadsBackToTheBytesItStandsFor) {
     TempDir tmp;
@@ -59,6 +60,7 @@ TEST(ProjectDir, TheRootHoweverSpeltAndWhatIsNoDirectoryAreRefused) {
         {tmp / "file", ProjectDirRefusal::Missing},
         {"~/proj", ProjectDirRefusal::Missing},
         {"", ProjectDirRefusal::Missing},
+        {tmp / "proj\0/gone"s, ProjectDirRefusal::Missing}, // the system would see tmp/proj
     };
     for (const auto& [dir, refusal] : cases) {
         EXPECT_EQ(CheckProjectDir(dir), refusal) << dir;

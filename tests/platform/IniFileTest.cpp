@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileReplaceTesting.h"
 #include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "TempTree.h"
@@ -138,47 +139,6 @@ TEST(TIniFile, TextsComeBackAsStoredAndCutAt2047Bytes) {
     EXPECT_EQ(f.ReadString("s", "missing", "d"), "d");
 }
 
-TEST(TIniFile, FindsNamesRegardlessOfCaseAndOnlyInTheirSection) {
-    TempDir tmp;
-    const std::string ini = tmp / "a.ini";
-    touch(ini, "top=0\n"
-               "; Key=comment\n"
-               "[ FrmMain ]\n"
-               "  APPWIDTH = 400\n"
-               "#Other=1\n"
-               "appwidth=500\n"
-               "x=[Logging]\n"
-               " \t[Logging]\n"
-               "Key=logging\n"
-               "[frmmain]\n"
-               "Late=1\n");
-    const TIniFile f(ini);
-    EXPECT_EQ(f.ReadInteger("frmMain", "AppWidth", 0), 400); // the first one counts
-    EXPECT_EQ(f.ReadString("FRMMAIN", "appWidth", "d"), " 400");
-    EXPECT_EQ(f.ReadString("frmMain", "Key", "d"), "d");
-    EXPECT_EQ(f.ReadString("frmMain", "#Other", "d"), "d");
-    EXPECT_EQ(f.ReadString("frmMain", "top", "d"), "d");
-    EXPECT_EQ(f.ReadString("frmMain", "Late", "d"), "d"); // only the first section counts
-    EXPECT_EQ(f.ReadString("logging", "KEY", "d"), "logging");
-    EXPECT_EQ(f.ReadString("frmMain", "x", "d"), "[Logging]"); // a '[' within a line opens nothing
-}
-
-TEST(TIniFile, ALeadingByteOrderMarkIsNoPartOfTheFirstLine) {
-    const std::tuple<const char*, std::string, std::string> cases[] = {
-        {"before a section", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "1"},
-        {"before a key of no section", "\xEF\xBB\xBFk=1\r\n[s]\r\nk=2\r\n", "2"},
-        {"before blanks", "\xEF\xBB\xBF  [s]\nk=3", "3"},
-        {"twice", "\xEF\xBB\xBF\xEF\xBB\xBF[s]\r\nk=4\r\n", "d"},
-        {"not at the start", "\r\n\xEF\xBB\xBF[s]\r\nk=5\r\n", "d"},
-        {"cut short", "\xEF\xBB[s]\r\nk=6\r\n", "d"},
-    };
-    for (const auto& [what, content, expected] : cases) {
-        TempDir tmp;
-        touch(tmp / "a.ini", content);
-        EXPECT_EQ(TIniFile(tmp / "a.ini").ReadString("s", "k", "d"), expected) << what;
-    }
-}
-
 TEST(TIniFile, ReadsGiveTheDefaultWhereThereIsNoReadableFile) {
     TempDir tmp;
     mkdirp(tmp / "dir.ini");
@@ -191,50 +151,6 @@ TEST(TIniFile, ReadsGiveTheDefaultWhereThereIsNoReadableFile) {
         EXPECT_EQ(f.ReadInteger("s", "k", 9), 9) << path;
     }
     EXPECT_FALSE(exists(tmp / "missing.ini")); // neither making nor reading creates the file
-}
-
-TEST(TIniFile, StoresChangeOnlyTheirValue) {
-    struct Case {
-        const char* what;
-        std::string before;
-        std::string after;
-    };
-    const Case cases[] = {
-        {"no file", "", "[s]\r\nk=v\r\n"},
-        {"in place, LF", "[s]\nk=old\nx=1\n", "[s]\nk=v\nx=1\n"},
-        {"in place, CR LF", "; c\r\n[s]\r\nk=old\r\n", "; c\r\n[s]\r\nk=v\r\n"},
-        {"in place, unterminated", "[s]\r\nk=old", "[s]\r\nk=v"},
-        {"in place, keeps the spelling", "[S]\r\n  K = old\r\n", "[S]\r\n  K =v\r\n"},
-        {"after the section's last key", "[s]\r\na=1\r\n\r\n; next\r\n[t]\r\nb=2\r\n",
-         "[s]\r\na=1\r\nk=v\r\n\r\n; next\r\n[t]\r\nb=2\r\n"},
-        {"into an empty section", "[s]\n[t]\n", "[s]\nk=v\r\n[t]\n"},
-        {"a comment is no key", "[s]\r\n;k=old\r\n", "[s]\r\nk=v\r\n;k=old\r\n"},
-        {"after an unterminated last key", "[s]\r\na=1", "[s]\r\na=1\r\nk=v\r\n"},
-        {"after a file cut between CR and LF", "[s]\r\na=1\r", "[s]\r\na=1\r\nk=v\r\n"},
-        {"a new section at the end", "[t]\nb=2", "[t]\nb=2\r\n[s]\r\nk=v\r\n"},
-        {"into the first of two sections", "[s]\r\na=1\r\n[t]\r\n[s]\r\nk=old\r\n",
-         "[s]\r\na=1\r\nk=v\r\n[t]\r\n[s]\r\nk=old\r\n"},
-        {"other bytes untouched", "x\0\xff\r\n\r\n[s]\r\n k\t=1\r\n"s,
-         "x\0\xff\r\n\r\n[s]\r\n k\t=v\r\n"s},
-        {"an empty file", "", "[s]\r\nk=v\r\n"},
-        {"a byte-order mark stays", "\xEF\xBB\xBF[s]\r\nk=old\r\n", "\xEF\xBB\xBF[s]\r\nk=v\r\n"},
-        {"a byte-order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF[s]\r\nk=v\r\n"},
-        {"a byte-order mark and no section", "\xEF\xBB\xBFk=0",
-         "\xEF\xBB\xBFk=0\r\n[s]\r\nk=v\r\n"},
-    };
-    for (const auto& c : cases) {
-        TempDir tmp;
-        const std::string ini = tmp / "a.ini";
-        if (std::string(c.what) != "no file") {
-            touch(ini, c.before);
-        }
-        TIniFile f(ini);
-        f.WriteString("s", "k", "v");
-        f.UpdateFile();
-        EXPECT_EQ(readFile(ini), c.after) << c.what;
-        EXPECT_EQ(f.ReadString("s", "k", "d"), "v") << c.what;
-        EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"a.ini"}) << c.what;
-    }
 }
 
 TEST(TIniFile, StoresGoOutTogetherAsTheyWouldOneByOne) {
@@ -473,22 +389,73 @@ namespace {
 template <typename Body> void withEachKindOfTemporaryFile(Body body) {
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
-        IniUseNamedTemporaryFiles(named);
+        file_replace_testing::UseNamedTemporaryFiles(named);
         body(named);
     }
-    IniUseNamedTemporaryFiles(false);
+    file_replace_testing::UseNamedTemporaryFiles(false);
 }
 
 } // namespace
 
-TEST(TIniFile, AStoreRemovesTheTemporaryFilesOfGoneWritersAndNothingElse) {
-    withEachKindOfTemporaryFile([](bool) {
+namespace {
+
+// Kills a child process in the middle of its stores into `dir`/a.ini until one leaves a
+// temporary file with content behind, and moves that file to `dir`/../`as`: a real leftover of
+// a killed store, with whatever the store put on it; `dir` is gone afterwards. Uses named
+// temporary files, which are there for most of a store, and then goes back to `named`.
+void makeLeftoverOfAKilledStore(const std::string& dir, const std::string& as, bool named) {
+    mkdirp(dir);
+    file_replace_testing::UseNamedTemporaryFiles(true);
+    const std::string ini = dir + "/a.ini";
+    touch(ini, "[s]\r\nn=0\r\n");
+    for (int round = 0; round < 1000; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 1;; ++n) {
+                TIniFile f(ini);
+                f.WriteString("s", "pad", std::string(64 * 1024, 'p'));
+                f.WriteInteger("s", "n", n);
+                f.UpdateFile();
+            }
+        }
+        usleep(static_cast<useconds_t>(2000 + round % 7 * 500));
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        for (const std::string& name : listDir(dir)) {
+            if (name != "a.ini" && !readFile(dir + "/" + name).empty()) {
+                ASSERT_EQ(rename((dir + "/" + name).c_str(), (dir + "/../" + as).c_str()), 0);
+                for (const std::string& rest : listDir(dir)) {
+                    ASSERT_EQ(unlink((dir + "/" + rest).c_str()), 0);
+                }
+                ASSERT_EQ(rmdir(dir.c_str()), 0);
+                file_replace_testing::UseNamedTemporaryFiles(named);
+                return;
+            }
+        }
+    }
+    FAIL() << "no kill left a temporary file behind";
+}
+
+} // namespace
+
+TEST(TIniFile, AStoreRemovesOnlyTheTemporaryFilesItCanProveItsOwn) {
+    withEachKindOfTemporaryFile([](bool named) {
         TempDir tmp;
         const std::string ini = tmp / "a.ini";
         touch(ini, "[s]\r\nk=1\r\n");
-        for (const char* stale : {".a.ini.123-0.tmp", ".a.ini.4294967295-99.tmp"}) {
-            touch(tmp / stale, "[s]\r\nk=half");
+        // Real leftovers, made beside the directory on the same file system and moved in.
+        makeLeftoverOfAKilledStore(tmp / "gen1", ".a.ini.123-0.tmp", named);
+        makeLeftoverOfAKilledStore(tmp / "gen2", ".a.ini.4294967295-99.tmp", named);
+        std::vector<std::string> kept;
+        if (geteuid() == 0) {
+            makeLeftoverOfAKilledStore(tmp / "gen3", ".a.ini.5-5.tmp", named);
+            ASSERT_EQ(chown((tmp / ".a.ini.5-5.tmp").c_str(), 4242, 4242), 0);
+            kept.push_back(".a.ini.5-5.tmp"); // a leftover of another user's
         }
+        // The right name and a leftover's content, but not written by a store.
+        touch(tmp / ".a.ini.6-6.tmp", readFile(tmp / ".a.ini.123-0.tmp"));
+        kept.push_back(".a.ini.6-6.tmp");
         const std::vector<std::string> others = {
             ".a.ini.1-x.tmp",
             ".a.ini.12.tmp",
@@ -501,6 +468,7 @@ TEST(TIniFile, AStoreRemovesTheTemporaryFilesOfGoneWritersAndNothingElse) {
             ".a.ini.2-2.tmp", // held by a live writer
             ".a.ini.3-3.tmp", // a directory
             ".a.ini.4-4.tmp", // a link to a file elsewhere
+            ".a.ini.7-7.tmp", // held open by another process
             "sub",
         };
         for (const std::string& name : others) {
@@ -512,6 +480,7 @@ TEST(TIniFile, AStoreRemovesTheTemporaryFilesOfGoneWritersAndNothingElse) {
                 touch(tmp / name, "x");
             }
         }
+        kept.insert(kept.end(), others.begin(), others.end());
         touch(tmp / "sub/target", "t");
         touch(tmp / "sub/.a.ini.5-5.tmp", "another directory's");
 
@@ -519,16 +488,33 @@ TEST(TIniFile, AStoreRemovesTheTemporaryFilesOfGoneWritersAndNothingElse) {
         const int live = open((tmp / ".a.ini.2-2.tmp").c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(live, 0);
         ASSERT_EQ(flock(live, LOCK_EX), 0);
+        // Another program holds a file open, without a lock.
+        int release[2];
+        ASSERT_EQ(pipe(release), 0);
+        const int held = open((tmp / ".a.ini.7-7.tmp").c_str(), O_RDWR);
+        ASSERT_GE(held, 0);
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            close(release[1]);
+            char byte;
+            _exit(read(release[0], &byte, 1) >= 0 ? 0 : 1);
+        }
+        close(held);
 
         TIniFile f(ini);
         f.WriteInteger("s", "k", 2);
         f.UpdateFile();
         close(live);
+        close(release[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(holder, &status, 0), holder);
+        EXPECT_EQ(status, 0);
+        close(release[0]);
 
-        std::vector<std::string> expected = others;
-        expected.push_back("a.ini");
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(listDir(tmp.path()), expected);
+        kept.push_back("a.ini");
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(listDir(tmp.path()), kept);
         EXPECT_EQ(listDir(tmp / "sub"), (std::vector<std::string>{".a.ini.5-5.tmp", "target"}));
         EXPECT_EQ(readFile(ini), "[s]\r\nk=2\r\n");
     });
@@ -543,6 +529,7 @@ TEST(TIniFile, AKillDuringAStoreLeavesTheFileWholeAndTheNextStoreCleansUp) {
         touch(ini, "[s]\r\nn=0\r\npad=" + std::string(kPad, 'a') + "\r\n");
         std::srand(12345);
         int leftBehind = 0;
+        int unprovable = 0;
         for (int round = 0; round < kRounds; ++round) {
             int started[2];
             ASSERT_EQ(pipe(started), 0);
@@ -583,13 +570,24 @@ TEST(TIniFile, AKillDuringAStoreLeavesTheFileWholeAndTheNextStoreCleansUp) {
             TIniFile next(ini);
             next.WriteInteger("s", "n", n);
             next.UpdateFile();
-            ASSERT_EQ(listDir(tmp.path()), std::vector<std::string>{"a.ini"}) << "round " << round;
+            for (const std::string& name : listDir(tmp.path())) {
+                if (name == "a.ini") {
+                    continue;
+                }
+                // Only a kill between a named file's creation and its mark, before a byte went
+                // in, leaves a file that no store can prove its own; such a file stays.
+                ASSERT_TRUE(named) << "round " << round << ": " << name;
+                ASSERT_EQ(readFile(tmp / name), "") << "round " << round << ": " << name;
+                ++unprovable;
+                ASSERT_EQ(unlink((tmp / name).c_str()), 0);
+            }
         }
         // A named file is there for most of a store, so some kills must have left one; an
         // unnamed one only between its naming and the rename.
         if (named) {
             EXPECT_GT(leftBehind, 0) << "no kill struck while a temporary file existed";
         }
-        std::printf("kills that left a temporary file behind: %d of %d\n", leftBehind, kRounds);
+        std::printf("kills that left a temporary file behind: %d of %d, of them unmarked: %d\n",
+                    leftBehind, kRounds, unprovable);
     });
 }

@@ -62,24 +62,58 @@ TEST_F(SettingsTest, AFreshWriteGivesExactlyTheKnownFile) {
     EXPECT_EQ(readFile(ini), readFile(QC_SETTINGS_TEST_DATA "/fresh.ini"));
 }
 
+namespace {
+
+// One axis of the window: its size and edge keys and fields, the other size's key, the screen's
+// extent along it, the minimum size and the default size.
+struct Axis {
+    const char* name;
+    const char* sizeKey;
+    const char* edgeKey;
+    const char* otherSizeKey;
+    int screen;
+    int32_t minimum;
+    int32_t byDefault;
+    int32_t Settings::*size;
+    int32_t Settings::*edge;
+    int32_t Settings::*otherEdge;
+};
+
+const Axis kAxes[] = {
+    {"width/X", "AppWidth", "AppPositionX", "AppHeight", sx, 250, 350, &Settings::AppWidth,
+     &Settings::AppPositionX, &Settings::AppPositionY},
+    {"height/Y", "AppHeight", "AppPositionY", "AppWidth", sy, 200, 300, &Settings::AppHeight,
+     &Settings::AppPositionY, &Settings::AppPositionX},
+};
+
+} // namespace
+
 TEST_F(SettingsTest, ASizeOutsideItsRangeBecomesTheMinimum) {
-    const std::pair<std::string, int32_t> widths[] = {
-        {"249", 250},        {"250", 250},        {s(sx + 20), sx + 20}, {s(sx + 21), 250},
-        {"0", 250},          {"-1", 250},         {"2147483647", 250},   {"-2147483648", 250},
-        {"0x190", 400},      {"$190", 400},       {"abc", 350},          {"", 350},
-        {"4294967295", 350}, {"0xFFFFFFFF", 250},
-    };
-    for (const auto& [stored, expected] : widths) {
-        const Settings settings = readFrom("[frmMain]\r\nAppWidth=" + stored + "\r\n");
-        EXPECT_EQ(settings.AppWidth, expected) << stored;
-    }
-    const std::pair<std::string, int32_t> heights[] = {
-        {"199", 200},  {"200", 200}, {s(sy + 20), sy + 20}, {s(sy + 21), 200}, {"-5", 200},
-        {"$12C", 300}, {"", 300},
-    };
-    for (const auto& [stored, expected] : heights) {
-        const Settings settings = readFrom("[frmMain]\r\nAppHeight=" + stored + "\r\n");
-        EXPECT_EQ(settings.AppHeight, expected) << stored;
+    for (const Axis& axis : kAxes) {
+        const int screen = axis.screen;
+        const std::pair<std::string, int32_t> cases[] = {
+            {s(axis.minimum - 1), axis.minimum},
+            {s(axis.minimum), axis.minimum},
+            {s(screen + 20), screen + 20},
+            {s(screen + 21), axis.minimum},
+            {"0", axis.minimum},
+            {"-1", axis.minimum},
+            {"-5", axis.minimum},
+            {"2147483647", axis.minimum},
+            {"-2147483648", axis.minimum},
+            {"0x190", 400},
+            {"$190", 400},
+            {"$12C", 300},
+            {"abc", axis.byDefault},
+            {"", axis.byDefault},
+            {"4294967295", axis.byDefault},
+            {"0xFFFFFFFF", axis.minimum},
+        };
+        for (const auto& [stored, expected] : cases) {
+            const Settings settings =
+                readFrom("[frmMain]\r\n" + std::string(axis.sizeKey) + "=" + stored + "\r\n");
+            EXPECT_EQ(settings.*axis.size, expected) << axis.name << ": " << stored;
+        }
     }
 }
 
@@ -88,9 +122,10 @@ TEST_F(SettingsTest, TheWindowIsPulledOntoTheScreen) {
         std::string size, edge;
         int32_t size_, edge_;
     };
-    // Stored size and edge, then the size and edge read, for both axes (screen sx or sy).
-    auto cases = [](int screen, int32_t minimum) {
-        return std::vector<Case>{
+    for (const Axis& axis : kAxes) {
+        const int screen = axis.screen;
+        // Stored size and edge, then the size and edge read.
+        const Case cases[] = {
             {"350", "-7", 350, 0},
             {"350", "0", 350, 0},
             {"350", s(screen - 100), 350, screen - 350},
@@ -100,23 +135,18 @@ TEST_F(SettingsTest, TheWindowIsPulledOntoTheScreen) {
             {"350", "-2147483648", 350, 0},
             {s(screen + 20), "0", screen + 20, -20},
             {s(screen + 20), "2147483647", screen + 20, -20},
-            {s(screen + 21), s(screen - 100), minimum, screen - minimum},
+            {s(screen + 21), s(screen - 100), axis.minimum, screen - axis.minimum},
             {"350", "", 350, 30},
         };
-    };
-    for (const auto& c : cases(sx, 250)) {
-        const Settings settings = readFrom("[frmMain]\r\nAppWidth=" + c.size + "\r\nAppHeight=300" +
-                                           "\r\nAppPositionX=" + c.edge + "\r\n");
-        EXPECT_EQ(settings.AppWidth, c.size_) << c.size << " at " << c.edge;
-        EXPECT_EQ(settings.AppPositionX, c.edge_) << c.size << " at " << c.edge;
-        EXPECT_EQ(settings.AppPositionY, 30);
-    }
-    for (const auto& c : cases(sy, 200)) {
-        const Settings settings = readFrom("[frmMain]\r\nAppHeight=" + c.size + "\r\nAppWidth=350" +
-                                           "\r\nAppPositionY=" + c.edge + "\r\n");
-        EXPECT_EQ(settings.AppHeight, c.size_) << c.size << " at " << c.edge;
-        EXPECT_EQ(settings.AppPositionY, c.edge_) << c.size << " at " << c.edge;
-        EXPECT_EQ(settings.AppPositionX, 30);
+        for (const Case& c : cases) {
+            const Settings settings =
+                readFrom("[frmMain]\r\n" + std::string(axis.sizeKey) + "=" + c.size + "\r\n" +
+                         axis.otherSizeKey + "=300\r\n" + axis.edgeKey + "=" + c.edge + "\r\n");
+            const std::string what = std::string(axis.name) + ": " + c.size + " at " + c.edge;
+            EXPECT_EQ(settings.*axis.size, c.size_) << what;
+            EXPECT_EQ(settings.*axis.edge, c.edge_) << what;
+            EXPECT_EQ(settings.*axis.otherEdge, 30) << what;
+        }
     }
 }
 
@@ -210,10 +240,22 @@ TEST_F(SettingsTest, WriteThenReadGivesTheRecordBack) {
     EXPECT_EQ(back, settings);
 }
 
-TEST_F(SettingsTest, ALongProjectDirIsCut) {
-    const std::string dir = "/" + std::string(2999, 'd');
-    const Settings settings = readFrom("[Application]\r\nProjectDir=" + dir + "\r\n");
-    EXPECT_EQ(settings.ProjectDir, dir.substr(0, 2047));
+TEST_F(SettingsTest, ALongProjectDirIsKeptWholeAndNeverBecomesTheDirectoryItsStartNames) {
+    // A directory whose path is exactly 2047 bytes long: a cut at 2047 would name it.
+    std::string cut = tmp.path();
+    while (cut.size() < 2047) {
+        cut += "/" + std::string(std::min<std::size_t>(200, 2047 - cut.size() - 1), 'd');
+    }
+    ASSERT_EQ(cut.size(), 2047u);
+    mkdirp(cut);
+    const std::string stored = cut + "/" + std::string(952, 'e');
+    const std::string file = "[Application]\r\nProjectDir=" + stored + "\r\nDirsToDelete=3\r\n";
+    Settings settings = readFrom(file);
+    EXPECT_EQ(settings.ProjectDir, stored);
+    // Written back as it was read: the stored path is not cut over.
+    settings.DirsToDelete = 3;
+    EXPECT_TRUE(settings.Write(ini));
+    EXPECT_NE(readFile(ini).find("\r\nProjectDir=" + stored + "\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsTest, WriteKeepsEverythingElseInTheFile) {
@@ -271,7 +313,11 @@ TEST_F(SettingsTest, AWriteThatCannotBeMadeReturnsFalseAndKeepsTheFile) {
     mkdirp(tmp / "dir.ini");
     touch(tmp / "file", "f");
     for (const std::string& path : {ini, tmp / "dir.ini", tmp / "file/sub.ini"}) {
-        EXPECT_FALSE(defaults().Write(path)) << path;
+        std::string failure;
+        EXPECT_FALSE(defaults().Write(path, &failure)) << path;
+        // One line, naming the file and why.
+        EXPECT_EQ(failure.rfind("cannot store in " + path + ": ", 0), 0u) << failure;
+        EXPECT_EQ(failure.find('\n'), std::string::npos) << failure;
     }
     EXPECT_EQ(readFile(ini), old);
     EXPECT_EQ(listDir(tmp.path()),
@@ -295,17 +341,26 @@ TEST_F(SettingsTest, AFullDiskLeavesTheFileAsItWas) {
 }
 #endif
 
-TEST_F(SettingsTest, KeysBeforeAValueThatCannotBeStoredStayAndLaterOnesAreNotTried) {
-    touch(ini, "[Application]\r\nDirsToDelete=1\r\n");
-    // A line break cannot be stored; the masks after it are not tried.
-    Settings settings = defaults();
-    settings.ProjectDir = "/a\r\n[frmMain]\r\nAppWidth=9999";
-    settings.DirsToDelete = 7;
-    EXPECT_FALSE(settings.Write(ini));
-    EXPECT_EQ(readFile(ini), "[Application]\r\nDirsToDelete=1\r\n[frmMain]\r\nAppWidth=350\r\n"
-                             "AppHeight=300\r\nAppPositionX=30\r\nAppPositionY=30\r\n"
-                             "Maximized=0\r\nAlwaysOnTop=0\r\n[Logging]\r\nLogToFile=0\r\n"
-                             "MaxUiLogLines=1000\r\n");
+TEST_F(SettingsTest, AValueThatCannotBeStoredFailsAtItsOwnKeyOnly) {
+    touch(ini, "[Application]\r\nDirsToDelete=1\r\nProjectDir=/old\r\n");
+    // A line break cannot be stored; every other key is.
+    for (const char* lineBreak : {"\r\n", "\n", "\r"}) {
+        Settings settings = defaults();
+        settings.ProjectDir =
+            std::string("/a") + lineBreak + "[frmMain]" + lineBreak + "AppWidth=9";
+        settings.DirsToDelete = 7;
+        settings.FilesToDelete = 5;
+        std::string failure;
+        EXPECT_FALSE(settings.Write(ini, &failure));
+        EXPECT_NE(failure.find(ini), std::string::npos) << failure;
+        EXPECT_NE(failure.find("ProjectDir"), std::string::npos) << failure;
+        EXPECT_EQ(readFile(ini),
+                  "[Application]\r\nDirsToDelete=7\r\nProjectDir=/old\r\nFilesToDelete=5\r\n"
+                  "[frmMain]\r\nAppWidth=350\r\nAppHeight=300\r\nAppPositionX=30\r\n"
+                  "AppPositionY=30\r\nMaximized=0\r\nAlwaysOnTop=0\r\n[Logging]\r\nLogToFile=0\r\n"
+                  "MaxUiLogLines=1000\r\n")
+            << lineBreak;
+    }
 }
 
 TEST_F(SettingsTest, AByteOrderMarkBeforeTheFirstSectionIsReadPastAndKept) {

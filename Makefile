@@ -8,12 +8,20 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             dpkg-dev lintian appstream bubblewrap \
             openbox xdotool wmctrl x11-utils
 
-.PHONY: all deps build run test asan-test bench format clean package package-test
+.PHONY: all deps build run test asan-test bench format clean package package-test \
+        windows-deps windows windows-test
 
 all: build
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+# The Windows build (cross-compiled with mingw-w64, tested under Wine inside bubblewrap) and the
+# Debian packages it needs besides; the Qt it links is built from Debian's qt6-base source.
+WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev \
+            g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest \
+            bubblewrap fonts-liberation2
+
+# $(call install-missing,<packages>): installs those of the packages that are missing.
+define install-missing
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -22,8 +30,12 @@ deps:
 	  elif command -v sudo >/dev/null 2>&1; then SUDO=sudo; \
 	  else echo "Run as root: apt-get update && apt-get install -y" $$missing; exit 1; fi; \
 	  $$SUDO apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq $$missing; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(PACKAGES))
 
 build: deps
 	cmake --preset dev
@@ -64,8 +76,23 @@ package: deps
 package-test: package
 	packaging/tests/check-package.sh build-deb/quarnel-clean_*.deb
 
+# build-win/bin/quarnel-clean.exe and the test programs. The first run builds Qt and GoogleTest
+# for mingw-w64 into ~/.cache/quarnel-clean (its deb-src entry derived from this machine's apt
+# sources); later runs reuse them.
+windows-deps:
+	$(call install-missing,$(WINDOWS_PACKAGES))
+	scripts/build-qt-mingw.sh >/dev/null
+
+windows: windows-deps
+	cmake --preset windows
+	cmake --build --preset windows
+
+# The suite under Wine, the whole Wine run (wineserver, which deletes, included) inside bubblewrap.
+windows-test: windows
+	scripts/wine-sandbox.sh build-win ctest --preset windows
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-fuzz build-deb
+	rm -rf build build-asan build-fuzz build-deb build-win

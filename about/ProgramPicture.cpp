@@ -1,14 +1,34 @@
 #include "ProgramPicture.h"
 
+#ifdef QC_PROGRAM_PICTURE_PNG
+#include <QImage>
+#else
 #include <QPainter>
 #include <QSvgRenderer>
+#endif
 
 // The picture lives in this static library's resources; referencing their initializer keeps the
 // linker from dropping them. Outside any namespace, as the macro requires.
 static void initAboutResources() {
+#ifdef QC_PROGRAM_PICTURE_PNG
+    Q_INIT_RESOURCE(about_png);
+#else
     Q_INIT_RESOURCE(about);
+#endif
 }
 
+#ifdef QC_PROGRAM_PICTURE_PNG
+// Where there is no SVG renderer (Qt SVG is not built for Windows), from the picture rendered on
+// the host.
+QPixmap ProgramPicture(QSize size, qreal ratio) {
+    initAboutResources();
+    const QImage source(QStringLiteral(":/about/quarnel-clean-64.png"));
+    QPixmap picture = QPixmap::fromImage(
+        source.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    picture.setDevicePixelRatio(ratio);
+    return picture;
+}
+#else
 QPixmap ProgramPicture(QSize size, qreal ratio) {
     initAboutResources();
     QPixmap picture(size * ratio);
@@ -20,6 +40,7 @@ QPixmap ProgramPicture(QSize size, qreal ratio) {
     picture.setDevicePixelRatio(ratio);
     return picture;
 }
+#endif
 
 QIcon ProgramIcon() {
     QIcon icon;

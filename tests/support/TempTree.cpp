@@ -85,6 +85,10 @@ TempDir::~TempDir() {
     removeTree(root);
 }
 
+std::string TempDir::Native(std::string rel) {
+    return rel;
+}
+
 void mkdirp(const std::string& path) {
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos == path.size() || path[pos] == '/') {
@@ -111,6 +115,12 @@ void touch(const std::string& path, const std::string& content) {
 void symlink(const std::string& target, const std::string& linkPath) {
     if (::symlink(target.c_str(), linkPath.c_str()) != 0) {
         fail("symlink", linkPath);
+    }
+}
+
+void makeReadOnly(const std::string& path) {
+    if (chmod(path.c_str(), 0444) != 0) {
+        fail("chmod", path);
     }
 }
 

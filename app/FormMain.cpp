@@ -177,7 +177,7 @@ void TfrmMain::btnCleanClick() {
     case ProjectDirRefusal::None:
         break;
     }
-    CleanDirectory(dir + "/*.*");
+    CleanDirectory(dir + kPathDelim + "*.*");
 }
 
 void TfrmMain::CleanDirectory(std::string mask) {

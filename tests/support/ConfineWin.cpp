@@ -1,9 +1,8 @@
 // Landlock does not exist on Windows. Under Wine the whole run, wineserver (which performs the
-// deletions) included, is confined from outside by scripts/wine-sandbox.sh; here the set-up keeps
-// its other duties.
+// deletions) included, is confined from outside by scripts/wine-sandbox.sh; here the set-up only
+// checks where the test works.
 #include "Confine.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "TempTree.h"
@@ -19,8 +18,8 @@ void SandboxIn(const std::string& dir) {
     if (dir.compare(0, root.size() + 1, root + "\\") != 0) {
         throw std::invalid_argument("SandboxIn: " + dir + " is not beneath " + root);
     }
-    _putenv_s("HOME", dir.c_str());
-    _putenv_s("XDG_DATA_HOME", (dir + "\\data").c_str());
+    // The recycle bin is the system's: under Wine the Linux user's trash, which the run's
+    // environment places (XDG_DATA_HOME as a Linux path); nothing here may point it elsewhere.
 }
 
 } // namespace testtree

@@ -17,7 +17,7 @@ all: build
 # Debian packages it needs besides; the Qt it links is built from Debian's qt6-base source.
 WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev \
             g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest \
-            bubblewrap fonts-liberation2 librsvg2-bin imagemagick \
+            bubblewrap fonts-liberation2 fonts-wine librsvg2-bin imagemagick \
             nsis unzip xvfb x11-utils xdotool
 
 # $(call install-missing,<packages>): installs those of the packages that are missing.

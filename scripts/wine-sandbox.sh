@@ -9,6 +9,10 @@ set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 <build dir> <command> [<argument>...]" >&2; exit 2; }
 build=$(cd "$1" && pwd -P)
 shift
+# One sandbox at a time per build: a second wineserver on the same prefix would undo the first's
+# registry.
+exec 9>"$build/.wine-sandbox.lock"
+flock 9
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qc-wine.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 

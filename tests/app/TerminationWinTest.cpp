@@ -42,10 +42,14 @@ TEST(TerminationWin, AConsoleControlEventClosesTheWindowAsTheUserWouldOnceTheLoo
     App().CloseOnTerminationSignals(&window);
     ASSERT_FALSE(Application::TerminationRequested());
 
-    // What the system does for Ctrl+Break: the handler runs on a thread of its own.
+    // What the system does for Ctrl+Break: the handler runs on a thread of its own. Under
+    // CTest the process may have no console yet.
+    if (GetConsoleWindow() == nullptr) {
+        AllocConsole();
+    }
     if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
-        GTEST_SKIP() << "this process has no console to raise the event in (error "
-                     << GetLastError() << ")";
+        GTEST_SKIP() << "no console control event can be raised here (error " << GetLastError()
+                     << ")";
     }
     // At once, for a walk that blocks the loop, ...
     ASSERT_TRUE(QTest::qWaitFor([] { return Application::TerminationRequested(); }, 5000));

@@ -1,8 +1,11 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
 #include "FileSizeLimit.h"
-#endif
 #include "Screen.h"
 #include "Settings.h"
 #include "TempTree.h"
@@ -309,7 +312,7 @@ TEST_F(SettingsTest, WriteKeepsEverythingElseInTheFile) {
 TEST_F(SettingsTest, AWriteThatCannotBeMadeReturnsFalseAndKeepsTheFile) {
     const std::string old = "[frmMain]\r\nAppWidth=400\r\n; mine\r\n";
     touch(ini, old);
-    makeReadOnly(ini); // which holds for root too
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0); // read-only, which holds for root too
     mkdirp(tmp / "dir.ini");
     touch(tmp / "file", "f");
     for (const std::string& path : {ini, tmp / "dir.ini", tmp / "file/sub.ini"}) {
@@ -326,7 +329,6 @@ TEST_F(SettingsTest, AWriteThatCannotBeMadeReturnsFalseAndKeepsTheFile) {
     EXPECT_EQ(readFile(tmp / "file"), "f");
 }
 
-#ifndef _WIN32 // a full disk through the file size limit: Linux only
 TEST_F(SettingsTest, AFullDiskLeavesTheFileAsItWas) {
     const std::string old = "[frmMain]\r\nAppWidth=400\r\n; mine\r\n";
     touch(ini, old);
@@ -339,7 +341,6 @@ TEST_F(SettingsTest, AFullDiskLeavesTheFileAsItWas) {
     EXPECT_EQ(readFile(ini), old);
     EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"quarnel-clean.ini"});
 }
-#endif
 
 TEST_F(SettingsTest, AValueThatCannotBeStoredFailsAtItsOwnKeyOnly) {
     touch(ini, "[Application]\r\nDirsToDelete=1\r\nProjectDir=/old\r\n");

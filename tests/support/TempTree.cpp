@@ -118,12 +118,6 @@ void symlink(const std::string& target, const std::string& linkPath) {
     }
 }
 
-void makeReadOnly(const std::string& path) {
-    if (chmod(path.c_str(), 0444) != 0) {
-        fail("chmod", path);
-    }
-}
-
 bool exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;

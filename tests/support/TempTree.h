@@ -41,9 +41,6 @@ private:
 void mkdirp(const std::string& path);
 void touch(const std::string& path, const std::string& content = "");
 void symlink(const std::string& target, const std::string& linkPath);
-// Makes a file read-only: no write permission for anyone on Linux (which holds for root too),
-// the read-only attribute on Windows.
-void makeReadOnly(const std::string& path);
 
 // True when something (a link included, dangling or not) exists at `path`.
 bool exists(const std::string& path);

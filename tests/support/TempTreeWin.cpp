@@ -117,16 +117,6 @@ void symlink(const std::string& target, const std::string& linkPath) {
     }
 }
 
-void makeReadOnly(const std::string& path) {
-    const fs::path file = NativePath(TempDir::Native(path));
-    const DWORD attributes = GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        !SetFileAttributesW(file.c_str(), attributes | FILE_ATTRIBUTE_READONLY)) {
-        fail("SetFileAttributesW", path,
-             std::error_code(static_cast<int>(GetLastError()), std::system_category()));
-    }
-}
-
 bool exists(const std::string& path) {
     std::error_code ec;
     return fs::symlink_status(NativePath(TempDir::Native(path)), ec).type() !=

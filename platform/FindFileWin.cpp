@@ -110,13 +110,11 @@ TSearchRec::~TSearchRec() {
 
 int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
     FindClose(rec);
-    std::string dirPart = ExtractFilePath(mask);
-    if (dirPart.empty()) {
-        dirPart = ".";
-    }
+    const std::string dirPart = ExtractFilePath(mask);
     // The top directory is opened by its path, links in it followed.
-    const HANDLE handle = CreateFileW(Widen(dirPart).c_str(), kDirectoryAccess, kDirectoryShare,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        CreateFileW(dirPart.empty() ? L"." : Widen(dirPart).c_str(), kDirectoryAccess,
+                    kDirectoryShare, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return 1;
     }

@@ -3,13 +3,13 @@
 
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             libelf-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev \
-            desktop-file-utils xvfb xauth imagemagick fonts-dejavu-core trash-cli libglib2.0-bin \
+            desktop-file-utils xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core trash-cli libglib2.0-bin \
             fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-svg-dev \
             dpkg-dev lintian appstream bubblewrap \
             openbox xdotool wmctrl x11-utils
 
 .PHONY: all deps build run test asan-test bench format clean package package-test \
-        windows-deps windows windows-test
+        windows-deps windows windows-test windows-package windows-package-test
 
 all: build
 
@@ -17,7 +17,8 @@ all: build
 # Debian packages it needs besides; the Qt it links is built from Debian's qt6-base source.
 WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev \
             g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest \
-            bubblewrap fonts-liberation2
+            bubblewrap fonts-liberation2 librsvg2-bin imagemagick \
+            nsis unzip xvfb x11-utils xdotool
 
 # $(call install-missing,<packages>): installs those of the packages that are missing.
 define install-missing
@@ -69,7 +70,7 @@ package: deps
 	    -DCMAKE_C_FLAGS="$$($(DEB_FLAGS) CFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" && \
-	cmake --build build-deb --target quarnel-clean qc_packaging_docs && \
+	cmake --build build-deb --target quarnel-clean qc_packaging_docs qc_program_icons && \
 	cd build-deb && rm -f quarnel-clean_*.deb && cpack -G DEB
 
 # The package checked: lintian, and its files unpacked into a scratch root.
@@ -90,6 +91,15 @@ windows: windows-deps
 # The suite under Wine, the whole Wine run (wineserver, which deletes, included) inside bubblewrap.
 windows-test: windows
 	scripts/wine-sandbox.sh build-win ctest --preset windows
+
+# The Windows installer and portable zip, build-win/quarnel-clean-<version>-win64.exe and .zip,
+# and their check under Wine (in a fresh prefix, inside bubblewrap).
+windows-package: windows
+	cd build-win && rm -f quarnel-clean-*-win64.exe quarnel-clean-*-win64.zip && cpack
+
+windows-package-test: windows-package
+	packaging/windows/check-windows-package.sh build-win/quarnel-clean-*-win64.exe \
+	    build-win/quarnel-clean-*-win64.zip
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

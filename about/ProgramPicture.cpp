@@ -11,20 +11,28 @@
 // linker from dropping them. Outside any namespace, as the macro requires.
 static void initAboutResources() {
 #ifdef QC_PROGRAM_PICTURE_PNG
-    Q_INIT_RESOURCE(about_png);
+    Q_INIT_RESOURCE(program_pictures);
 #else
     Q_INIT_RESOURCE(about);
 #endif
 }
 
 #ifdef QC_PROGRAM_PICTURE_PNG
-// Where there is no SVG renderer (Qt SVG is not built for Windows), from the picture rendered on
-// the host.
+// Where there is no SVG renderer (Qt SVG is not built for Windows): the renderings of the SVG
+// made on the build machine, QC_PICTURE_SIDES pixels square. The smallest that covers the asked
+// size is taken as it is or scaled down, which stays sharp; beyond the largest it is scaled up.
 QPixmap ProgramPicture(QSize size, qreal ratio) {
     initAboutResources();
-    const QImage source(QStringLiteral(":/about/quarnel-clean-64.png"));
-    QPixmap picture = QPixmap::fromImage(
-        source.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QSize pixels = size * ratio;
+    QImage source;
+    for (const int side : {QC_PICTURE_SIDES}) {
+        source = QImage(QStringLiteral(":/about/pictures/quarnel-clean-%1.png").arg(side));
+        if (side >= pixels.width() && side >= pixels.height())
+            break;
+    }
+    if (source.size() != pixels)
+        source = source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmap picture = QPixmap::fromImage(source);
     picture.setDevicePixelRatio(ratio);
     return picture;
 }

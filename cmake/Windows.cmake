@@ -37,12 +37,22 @@ if(CMAKE_CROSSCOMPILING)
         string(REPLACE "/" "\\" dir_win "Z:${dir}")
         string(APPEND QC_WINE_PATH_WIN "${dir_win};")
     endforeach()
-    string(REPLACE "/" "\\" QC_WINE_FONT_DIR_WIN "Z:/usr/share/fonts/truetype/liberation2")
+    # Qt's offscreen platform reads the fonts of one folder: the ones the forms are laid out for,
+    # as Windows has them (Wine's own Tahoma and MS Sans Serif), and Liberation for the rest.
+    set(font_dir ${CMAKE_BINARY_DIR}/test-fonts)
+    file(GLOB fonts /usr/share/wine/fonts/tahoma*.ttf /usr/share/wine/fonts/ms_sans_serif.ttf
+        /usr/share/fonts/truetype/liberation2/*.ttf)
+    file(COPY ${fonts} DESTINATION ${font_dir})
+    string(REPLACE "/" "\\" QC_WINE_FONT_DIR_WIN "Z:${font_dir}")
     configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                          WORLD_READ WORLD_EXECUTE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
     set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+    # The tests' environment also comes from the test preset: CMake 3.25's discovered tests
+    # keep only the first entry of a list-valued property. Wine's recycle bin (the Linux user's
+    # trash) gives up where the XDG data folder does not exist.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/data)
 endif()
 
 # Unicode W functions throughout; the headers' min/max macros stay out of the standard library's

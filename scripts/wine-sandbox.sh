@@ -13,12 +13,20 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/qc-wine.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 # Inside, the build's Wine (wine-run) starts the server and Wine's services first, and makes the
-# prefix on a first run, before the command's programs run side by side.
+# prefix on a first run, before the command's programs run side by side; afterwards it ends the
+# server.
 bwrap --ro-bind / / --dev /dev --proc /proc \
     --bind "$build" "$build" --bind "$scratch" /tmp \
     --unshare-pid --die-with-parent \
     --setenv QC_WINE_SANDBOX 1 --setenv TMPDIR /tmp \
     --chdir "$PWD" \
     -- /bin/sh -c '
-        if [ -x "$0/wine-run" ]; then "$0/wine-run" hostname.exe </dev/null >/dev/null 2>&1; fi
-        exec "$@"' "$build" "$@"
+        wine=$0/wine-run
+        [ -x "$wine" ] || exec "$@"
+        "$wine" hostname.exe </dev/null >/dev/null 2>&1
+        status=0
+        "$@" || status=$?
+        # The server keeps the registry in memory: ended in its own way it writes it back, where
+        # the end of the sandbox would kill it.
+        "$wine" --end-server
+        exit $status' "$build" "$@"

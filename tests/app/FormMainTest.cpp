@@ -322,18 +322,19 @@ TEST_F(FormMainTest, CleanButtonWalksTheTreeByTheTicksSetInTheWidgets) {
     QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
 
     EXPECT_EQ(listDir(proj), (std::vector<std::string>{"keep.txt", "sub"}));
-    EXPECT_EQ(listDir(proj + "/sub"), std::vector<std::string>{"c.OBJ"});
+    EXPECT_EQ(listDir(tmp / "proj/sub"), std::vector<std::string>{"c.OBJ"});
+#ifndef _WIN32 // Wine's recycle bin is the Linux user's trash, outside the tree
     EXPECT_TRUE(exists(tmp / "data/Trash/files/CVS/Entries"));
+#endif
 
     auto messages = LoggedMessages(logFile);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], "Application started");
     messages.erase(messages.begin());
     std::sort(messages.begin(), messages.end()); // the enumeration order is the file system's
-    EXPECT_EQ(messages,
-              (std::vector<std::string>{"Dir " + (tmp / "proj/CVS") + " deleted",
-                                        "File " + (tmp / "proj/a.obj") + " deleted",
-                                        "File " + (tmp / "proj/sub/b.bak") + " deleted"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Dir " + tmp / "proj/CVS" + " deleted",
+                                                  "File " + tmp / "proj/a.obj" + " deleted",
+                                                  "File " + tmp / "proj/sub/b.bak" + " deleted"}));
 
     main->close();
     EXPECT_EQ(StoredValues().at("ProjectDir"), proj);
@@ -592,10 +593,8 @@ TEST_F(FormMainTest, AboutOpensModallyFromTheHelpMenu) {
     EXPECT_FALSE(about->isVisible());
 }
 
+#ifndef _WIN32 // Linux names are bytes; Windows names are UTF-16, which UTF-8 carries whole
 TEST_F(FormMainTest, ANameThatIsNotUtf8KeepsItsBytesUntilTheUserEditsTheField) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows names are UTF-16: every one has a text that names it exactly";
-#endif
     const std::string proj = tmp / "proj\xff\xfe";
     const std::string lookAlike = tmp / "proj\xef\xbf\xbd\xef\xbf\xbd"; // what its text encodes to
     touch(proj + "/a.obj");
@@ -634,9 +633,6 @@ TEST_F(FormMainTest, ANameThatIsNotUtf8KeepsItsBytesUntilTheUserEditsTheField) {
 }
 
 TEST_F(FormMainTest, TheChooserKeepsTheBytesOfANameThatIsNotUtf8) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows names are UTF-16: every one has a text that names it exactly";
-#endif
     const std::string proj = tmp / "proj\xff\xfe";
     const std::string chosen = tmp / "chosen\xe4";
     mkdirp(proj);
@@ -671,6 +667,7 @@ TEST_F(FormMainTest, TheChooserKeepsTheBytesOfANameThatIsNotUtf8) {
     main->close();
     EXPECT_EQ(StoredValues().at("ProjectDir"), chosen);
 }
+#endif
 
 TEST_F(FormMainTest, TheRootAndAFieldThatNamesNoDirectoryAreRefusedInABox) {
     // Every tick set, so that a walk that was not refused would show in the log; the walk would

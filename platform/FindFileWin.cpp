@@ -130,8 +130,11 @@ int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
 int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, int /*attr*/,
                 TSearchRec& rec) {
     FindClose(rec);
-    const std::wstring wideName = Widen(name);
-    if (dir == nullptr || !dir->entryIsDirectory || wideName != dir->entryName ||
+    if (dir == nullptr) {
+        return 1;
+    }
+    const std::wstring wideName = EntryName(*dir, name);
+    if (!dir->entryIsDirectory || wideName != dir->entryName ||
         wideName.size() * sizeof(wchar_t) > 0xFFFE) {
         return 1;
     }

@@ -211,6 +211,31 @@ TEST(DeleteFileAtWin, DeletesAFileAndRefusesAReadOnlyOneADirectoryAndOtherNames)
     EXPECT_FALSE(DeleteFileAt(nullptr, "x.obj"));
 }
 
+TEST(DeleteFileAtWin, ANameThatUtf8CannotCarryIsStillDeletedAsTheEntryInHand) {
+    TempDir tmp;
+    const std::wstring odd = L"a\xD800.obj"; // an unpaired surrogate: valid on NTFS
+    const HANDLE file = CreateFileW((tmp.path().wstring() + L"\\" + odd).c_str(), GENERIC_WRITE, 0,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        GTEST_SKIP() << "this file system takes no such name (error " << GetLastError() << ")";
+    }
+    CloseHandle(file);
+    Touch(tmp / "a\xef\xbf\xbd.obj", "look-alike"); // the name its UTF-8 text stands for
+    TSearchRec rec;
+    ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
+    bool found = false;
+    do {
+        if (rec.held.entryName == odd) {
+            found = true;
+            EXPECT_TRUE(DeleteFileAt(rec.Dir(), rec.Name));
+        }
+    } while (FindNext(rec) == 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(GetFileAttributesW((tmp.path().wstring() + L"\\" + odd).c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadAll(tmp / "a\xef\xbf\xbd.obj"), "look-alike");
+}
+
 // Under Wine the bin is the Linux user's XDG trash: ProcessTrashData() puts it beside the trees.
 TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) {
     const fs::path data = ProcessTrashData();

@@ -3,17 +3,26 @@
 
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             libelf-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev \
-            desktop-file-utils xvfb xauth imagemagick fonts-dejavu-core trash-cli libglib2.0-bin \
+            desktop-file-utils xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core trash-cli libglib2.0-bin \
             fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-svg-dev \
             dpkg-dev lintian appstream bubblewrap mandoc \
             openbox xdotool wmctrl x11-utils clang-tidy clang-format
 
-.PHONY: all deps build run test asan-test bench format tidy clean package package-test
+.PHONY: all deps build run test asan-test bench format tidy clean package package-test \
+        windows-deps windows windows-test windows-package windows-package-test
 
 all: build
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+# The Windows build (cross-compiled with mingw-w64, tested under Wine inside bubblewrap) and the
+# Debian packages it needs besides; the Qt it links is built from Debian's qt6-base source.
+WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev \
+            g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest \
+            bubblewrap fonts-liberation2 fonts-wine librsvg2-bin imagemagick \
+            nsis unzip xvfb x11-utils xdotool
+
+# $(call install-missing,<packages>): installs those of the packages that are missing.
+define install-missing
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -22,8 +31,12 @@ deps:
 	  elif command -v sudo >/dev/null 2>&1; then SUDO=sudo; \
 	  else echo "Run as root: apt-get update && apt-get install -y" $$missing; exit 1; fi; \
 	  $$SUDO apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq $$missing; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(PACKAGES))
 
 build: deps
 	cmake --preset dev
@@ -65,15 +78,39 @@ package: deps
 	    -DCMAKE_C_FLAGS="$$($(DEB_FLAGS) CFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" && \
-	cmake --build build-deb --target quarnel-clean qc_packaging_docs && \
+	cmake --build build-deb --target quarnel-clean qc_packaging_docs qc_program_icons && \
 	cd build-deb && rm -f quarnel-clean_*.deb && cpack -G DEB
 
 # The package checked: lintian, and its files unpacked into a scratch root.
 package-test: package
 	packaging/tests/check-package.sh build-deb/quarnel-clean_*.deb
 
+# build-win/bin/quarnel-clean.exe and the test programs. The first run builds Qt and GoogleTest
+# for mingw-w64 into ~/.cache/quarnel-clean (its deb-src entry derived from this machine's apt
+# sources); later runs reuse them.
+windows-deps:
+	$(call install-missing,$(WINDOWS_PACKAGES))
+	scripts/build-qt-mingw.sh >/dev/null
+
+windows: windows-deps
+	cmake --preset windows
+	cmake --build --preset windows
+
+# The suite under Wine, the whole Wine run (wineserver, which deletes, included) inside bubblewrap.
+windows-test: windows
+	scripts/wine-sandbox.sh build-win ctest --preset windows
+
+# The Windows installer and portable zip, build-win/quarnel-clean-<version>-win64.exe and .zip,
+# and their check under Wine (in a fresh prefix, inside bubblewrap).
+windows-package: windows
+	cd build-win && rm -f quarnel-clean-*-win64.exe quarnel-clean-*-win64.zip && cpack
+
+windows-package-test: windows-package
+	packaging/windows/check-windows-package.sh build-win/quarnel-clean-*-win64.exe \
+	    build-win/quarnel-clean-*-win64.zip
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-fuzz build-deb
+	rm -rf build build-asan build-fuzz build-deb build-win

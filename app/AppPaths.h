@@ -14,6 +14,10 @@
 // into a bin directory whose prefix also holds share/applications/org.example.quarnel.clean.desktop
 // (what `cmake --install --prefix P` and the package leave) or the entry's earlier name,
 // share/applications/quarnel-clean.desktop.
+// On Windows: beside the executable unless its directory lies under Program Files (the known
+// folders FOLDERID_ProgramFiles and FOLDERID_ProgramFilesX86) or no file can be made there (a
+// probe file, gone when closed, is how Windows answers); otherwise under
+// %LOCALAPPDATA%\quarnel-clean\ (FOLDERID_LocalAppData), created when missing.
 // Both paths are derived anew on every call from `exeName`, the executable's full path.
 std::string IniFilePath(const std::string& exeName);
 std::string LogFilePath(const std::string& exeName);
@@ -22,8 +26,10 @@ std::string LogFilePath(const std::string& exeName);
 // XDG file and there is none yet while a regular file lies beside the executable, named like it,
 // in a directory that is not where an install puts the program (a read-only folder of the
 // user's). That file is the user's own, so it is read, and the stores then go to the XDG file,
-// which the next start reads.
+// which the next start reads. On Windows likewise, "where an install puts the program" being
+// Program Files.
 std::string IniReadPath(const std::string& exeName);
 
-// The full path of the running executable (symbolic links resolved), or "" when unknown.
+// The full path of the running executable (symbolic links resolved; on Windows
+// GetModuleFileNameW, long paths included), or "" when unknown.
 std::string ExeName();

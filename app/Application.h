@@ -32,7 +32,10 @@ public:
     // once (so that a running clean stops after the entry in hand), and as soon as the event
     // loop runs again `window` is closed as the user would close it, so that it stores its
     // settings, and every event loop ends, a modal dialog's included. The window must outlive
-    // the application object's event loop.
+    // the application object's event loop. On Windows the same holds for a console control
+    // event and for log-off (the session manager's commitDataRequest); a WM_CLOSE posted to
+    // `window` turns TerminationRequested() true while it waits, and closes the window through
+    // Qt's close event once the loop runs.
     void CloseOnTerminationSignals(QWidget* window);
 
     // Whether a termination signal has arrived; once true, it stays true.

@@ -165,7 +165,7 @@ void TfrmMain::btnBrowseDirClick() {
 
 void TfrmMain::btnCleanClick() {
     const std::string dir = ProjectDir();
-    // An empty field would make the mask "/*.*", the whole file system: never walked.
+    // An empty field would make the mask "/*.*" ("\\*.*"), the whole file system: never walked.
     if (dir.empty()) {
         return;
     }
@@ -181,7 +181,7 @@ void TfrmMain::btnCleanClick() {
     case ProjectDirRefusal::None:
         break;
     }
-    CleanDirectory(dir + "/*.*");
+    CleanDirectory(dir + kPathDelim + "*.*");
 }
 
 void TfrmMain::CleanDirectory(std::string mask) {

@@ -1,14 +1,49 @@
 #include "ProjectDir.h"
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
+#endif
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <memory>
 
 #include "FileUtils.h"
 
+#ifdef _WIN32
+// Windows names are UTF-16, which UTF-8 carries whole: the text is the path, with the system's
+// separator.
+QString ShownPath(const std::string& bytes) {
+    return QString::fromStdString(bytes);
+}
+
+std::string PathOfShown(const QString& shown) {
+    return QDir::toNativeSeparators(shown).toStdString();
+}
+
+std::string NearestShowableDirectory(const std::string& bytes) {
+    std::string dir = bytes;
+    while (!dir.empty()) {
+        if (DirectoryExists(dir)) {
+            return dir;
+        }
+        const auto separator = dir.find_last_of("\\/", dir.size() > 1 ? dir.size() - 2 : 0);
+        if (separator == std::string::npos) {
+            return {};
+        }
+        // A drive's root keeps its separator ("C:\" for "C:\x"); no parent above it.
+        const std::string parent =
+            dir.substr(0, separator + (separator > 0 && dir[separator - 1] == ':' ? 1 : 0));
+        if (parent == dir) {
+            return {};
+        }
+        dir = parent;
+    }
+    return {};
+}
+#else
 QString ShownPath(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
@@ -84,17 +119,12 @@ std::string NearestShowableDirectory(const std::string& bytes) {
     }
     return {};
 }
+#endif
 
 ProjectDirRefusal CheckProjectDir(const std::string& bytes) {
-    struct stat dir {};
     // A NUL ends the path for the system, which would then name the directory before it.
-    if (bytes.empty() || bytes.find('\0') != std::string::npos || stat(bytes.c_str(), &dir) != 0 ||
-        !S_ISDIR(dir.st_mode)) {
+    if (bytes.find('\0') != std::string::npos || !DirectoryExists(bytes)) {
         return ProjectDirRefusal::Missing;
     }
-    struct stat root {};
-    if (stat("/", &root) == 0 && SameFile(root, dir)) {
-        return ProjectDirRefusal::RootDir;
-    }
-    return ProjectDirRefusal::None;
+    return IsRootDirectory(bytes) ? ProjectDirRefusal::RootDir : ProjectDirRefusal::None;
 }

@@ -24,6 +24,7 @@ std::string NearestShowableDirectory(const std::string& bytes);
 enum class ProjectDirRefusal {
     None,    // an existing directory other than the root
     Missing, // names no existing directory (a name holding a NUL byte names none)
-    RootDir, // the file system's root, however it is spelt ("/", "//", "/./", a link to it)
+    RootDir, // the file system's root, however it is spelt ("/", "//", "/./", a link to it); on
+             // Windows a volume or share root (IsRootDirectory)
 };
 ProjectDirRefusal CheckProjectDir(const std::string& bytes);

@@ -7,7 +7,9 @@
 #include "AppWindows.h"
 #include "Application.h"
 #include "CommandLine.h"
+#ifndef _WIN32
 #include "DisplayPlatform.h"
+#endif
 #include "FileVersion.h"
 #include "FormMain.h"
 #include "SingleInstance.h"
@@ -30,10 +32,13 @@ int main(int argc, char** argv) {
     case CommandLineRequest::Run:
         break;
     }
+
+#ifndef _WIN32
     // Before the application object, which would abort without a display.
     if (!PrepareDisplayPlatform("quarnel-clean")) {
         return 1;
     }
+#endif
     Application app(argc, argv);
     try {
         app.Title = QStringLiteral("Quarnel project cleaner");

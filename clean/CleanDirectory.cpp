@@ -29,14 +29,14 @@ std::string Shown(const std::string& path, const char* format, const std::string
     return ShownPath(path, CLog::kMaxMessageLength - fixed);
 }
 
-// `dirFd` is the directory the entry was listed in; the path is only for the report.
-void RecycleIfNamed(int dirFd, const std::string& dirPart, const std::string& name,
+// `dir` is the directory the entry was listed in; the path is only for the report.
+void RecycleIfNamed(DirRef dir, const std::string& dirPart, const std::string& name,
                     const RuleList& dirs) {
     for (int i = 0; i < dirs.ItemCount(); ++i) {
         if (!dirs.Checked(i) || dirs.ItemText(i) != name) {
             continue;
         }
-        const int status = SendToRecycleBin(dirFd, name);
+        const int status = SendToRecycleBin(dir, name);
         // The report carries the path escaped so that it stays one line.
         if (status == 0) {
             static constexpr char kDeleted[] = "Dir %s deleted";
@@ -49,7 +49,7 @@ void RecycleIfNamed(int dirFd, const std::string& dirPart, const std::string& na
     }
 }
 
-void DeleteIfMatched(int dirFd, const std::string& dirPart, const std::string& name,
+void DeleteIfMatched(DirRef dir, const std::string& dirPart, const std::string& name,
                      const RuleList& files) {
     for (int i = 0; i < files.ItemCount(); ++i) {
         if (!files.Checked(i) || !WildcardMatch(name.c_str(), files.ItemText(i).c_str())) {
@@ -57,7 +57,7 @@ void DeleteIfMatched(int dirFd, const std::string& dirPart, const std::string& n
         }
         static constexpr char kDeleted[] = "File %s deleted";
         static constexpr char kFailed[] = "Failed to delete file %s";
-        if (DeleteFileAt(dirFd, name)) {
+        if (DeleteFileAt(dir, name)) {
             CLog::Instance()->Log(kDeleted, Shown(dirPart + name, kDeleted).c_str());
         } else {
             CLog::Instance()->Log(kFailed, Shown(dirPart + name, kFailed).c_str());
@@ -75,21 +75,21 @@ void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
             break;
         }
         if ((rec.Attr & faDirectory) != 0) {
-            if (rec.Name == "." || rec.Name == ".." || walk.trash.IsTrash(rec.Fd(), rec.Name)) {
+            if (rec.Name == "." || rec.Name == ".." || walk.trash.IsTrash(rec.Dir(), rec.Name)) {
                 continue;
             }
-            RecycleIfNamed(rec.Fd(), dirPart, rec.Name, walk.dirs);
+            RecycleIfNamed(rec.Dir(), dirPart, rec.Name, walk.dirs);
             // Also after a successful recycle: the deeper level then finds nothing to open.
             if (mask.size() + rec.Name.size() < kMaxPath - 1) {
                 const std::string subMask = MakeSubdirMask(mask, rec.Name);
                 TSearchRec sub;
-                if (FindFirstAt(rec.Fd(), rec.Name, subMask, faAnyFile, sub) == 0) {
+                if (FindFirstAt(rec.Dir(), rec.Name, subMask, faAnyFile, sub) == 0) {
                     CleanLevel(subMask, sub, walk);
                     FindClose(sub);
                 }
             }
         } else {
-            DeleteIfMatched(rec.Fd(), dirPart, rec.Name, walk.files);
+            DeleteIfMatched(rec.Dir(), dirPart, rec.Name, walk.files);
         }
     } while (FindNext(rec) == 0);
 }
@@ -105,7 +105,7 @@ void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& file
     }
     const Walk walk{dirs, files, goOn, TrashDirectories()};
     // The user's trash is never cleaned, not even when it is named as the project.
-    if (!walk.trash.Contains(rec.Fd())) {
+    if (!walk.trash.Contains(rec.Dir())) {
         CleanLevel(mask, rec, walk);
     }
     FindClose(rec);

@@ -7,16 +7,19 @@ std::string MakeSubdirMask(const std::string& mask, const std::string& name) {
     std::string result;
     result.reserve(mask.size() + name.size() + 1);
     result.append(dirPart).append(name);
-    if (!result.empty() && result.back() != '/') {
-        result.push_back('/');
+    if (!result.empty() && result.back() != kPathDelim) {
+        result.push_back(kPathDelim);
     }
     result.append(mask, dirPart.size());
     return result;
 }
 
 namespace {
+// A backslash is escaped where it can be part of a name; on Windows it is the separator.
+constexpr bool kEscapeBackslash = kPathDelim != '\\';
+
 bool NeedsEscape(unsigned char byte) {
-    return byte < 0x20 || byte == 0x7F || byte == '\\';
+    return byte < 0x20 || byte == 0x7F || (kEscapeBackslash && byte == '\\');
 }
 } // namespace
 
@@ -34,7 +37,7 @@ std::string EscapeControlBytes(const std::string& path) {
     std::string escaped;
     escaped.reserve(path.size() + extra);
     for (const unsigned char byte : path) {
-        if (byte == '\\') {
+        if (kEscapeBackslash && byte == '\\') {
             escaped.append("\\\\");
         } else if (NeedsEscape(byte)) {
             escaped.append("\\x");

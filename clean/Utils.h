@@ -10,11 +10,13 @@
 inline constexpr std::size_t kMaxPath = 260;
 
 // The mask of sub-directory `name` of the directory `mask` names: "/p/*.*" with "sub" gives
-// "/p/sub/*.*". The directory part of `mask` (through its last '/') gets `name` and a '/'
-// appended, then the file part of `mask` follows unchanged.
+// "/p/sub/*.*" (on Windows "C:\proj\*.*" gives "C:\proj\sub\*.*"). The directory part of `mask`
+// (ExtractFilePath) gets `name` and the separator (kPathDelim) appended, then the file part of
+// `mask` follows unchanged.
 std::string MakeSubdirMask(const std::string& mask, const std::string& name);
 
 // `path` in a form that always fits on one line: every control byte (0x00-0x1F and 0x7F) is
-// written as "\x" and two lower-case hex digits, a backslash as "\\"; every other byte, those of
-// names that are not valid UTF-8 included, is kept as it is.
+// written as "\x" and two lower-case hex digits, a backslash as "\\" (not on Windows, where it is
+// the separator and no name holds one); every other byte, those of names that are not valid
+// UTF-8 included, is kept as it is.
 std::string EscapeControlBytes(const std::string& path);

@@ -1,17 +1,13 @@
 #include "CLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "AppendFile.h"
 #include "DateTime.h"
-#include "UniqueFd.h"
 
 namespace {
 // Shared by every line: Log is not re-entrant.
@@ -49,33 +45,6 @@ int WriteStamp(char* out) {
     return CLog::kPrefixLength;
 }
 
-UniqueFd OpenForAppending(const std::string& path) {
-    // The file is nearly always there already, and an open that may create has the kernel lock
-    // the directory: try the plain open first.
-    UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (fd.ok() || errno != ENOENT) {
-        return fd;
-    }
-    return UniqueFd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-}
-
-// Appends the `size` bytes of `line` to the file at `path` with one write, so that a line lands
-// whole after whatever was appended before it. A write cut short (a full disk, a size limit) is
-// taken back, so that the file only ever holds whole lines and the next line starts on its own.
-void AppendLine(const std::string& path, const char* line, size_t size) {
-    const UniqueFd fd = OpenForAppending(path);
-    if (!fd.ok()) {
-        return;
-    }
-    const ssize_t written = write(fd.get(), line, size);
-    if (written > 0 && static_cast<size_t>(written) < size) {
-        // Appending leaves the offset at the end of what this write put there.
-        const off_t end = lseek(fd.get(), 0, SEEK_CUR);
-        if (end >= written) {
-            [[maybe_unused]] const int cut = ftruncate(fd.get(), end - written);
-        }
-    }
-}
 } // namespace
 
 int CLog::SetFile(std::string path) {
@@ -83,7 +52,7 @@ int CLog::SetFile(std::string path) {
     if (filePath.empty()) {
         return 0;
     }
-    return OpenForAppending(filePath).ok() ? 0 : -1;
+    return OpenForAppendingOnce(filePath) ? 0 : -1;
 }
 
 void CLog::Log(const char* format, ...) {
@@ -106,7 +75,7 @@ void CLog::Log(const char* format, ...) {
     lineBuffer[length + 1] = '\0';
 
     if (!filePath.empty()) {
-        AppendLine(filePath, lineBuffer, static_cast<size_t>(length) + 1);
+        AppendToFile(filePath, lineBuffer, static_cast<size_t>(length) + 1);
     }
 
     lineBuffer[length] = '\0';

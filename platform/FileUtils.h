@@ -5,24 +5,44 @@
 #include <string>
 #include <string_view>
 
+#include "DirRef.h"
+
+// The separator of the directories in a path: '/', on Windows '\'.
+#ifdef _WIN32
+inline constexpr char kPathDelim = '\\';
+#else
+inline constexpr char kPathDelim = '/';
+#endif
+
 // The directory part of `path`: everything up to and including its last '/', or "" when it has
-// none.
+// none. On Windows through the last '\' or ':' (winpath::ExtractFilePath).
 std::string ExtractFilePath(const std::string& path);
 
 // `path` with the extension of its file name replaced by `ext` (which carries its own dot):
-// the text from the last '.' after the last '/' on is replaced; a file name without a '.' gets
-// `ext` appended.
+// the text from the last '.' after the last '/' (on Windows '\' or ':') on is replaced; a file
+// name without a '.' gets `ext` appended.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 
 // True when `path` names an existing directory (following symbolic links).
 bool DirectoryExists(const std::string& path);
 
-// Deletes the entry `name` of the directory that `dirFd` refers to, when it is a file (or a
+// True when `path` names the root of the file system, however it is spelt ("/", "//", "/./", a
+// link to it): the same file as "/". On Windows the root of a volume or share: the text is a
+// root however spelt ("C:", "C:\", "\\server\share\", the "\\?\" forms; winpath::IsRootPath),
+// or the directory it names, links resolved, is one (a volume mounted in a folder included).
+bool IsRootDirectory(const std::string& path);
+
+// Deletes the entry `name` of the directory that `dir` refers to, when it is a file (or a
 // symbolic link, never its target): the entry is looked at and removed relative to the
 // descriptor, so no path is resolved. Returns true on success. A regular file that grants write
 // permission to nobody ((st_mode & 0222) == 0) counts as read-only and is refused without being
 // touched, for root too. Directories are never removed.
-bool DeleteFileAt(int dirFd, const std::string& name);
+// On Windows DeleteFileW on the held directory's path and `name` (the held chain cannot be
+// renamed, so the path resolves inside it); the read-only attribute refuses the file, and no
+// attribute is changed. A name that is empty, "." or "..", or holds '\', '/' or ':' is refused.
+bool DeleteFileAt(DirRef dir, const std::string& name);
+
+#ifndef _WIN32
 
 // An XDG base directory of the user: $`variable` when it is an absolute path (relative values
 // are invalid and ignored, as the XDG base directory rules say), otherwise the home directory
@@ -43,3 +63,4 @@ bool WriteAll(int fd, std::string_view data);
 inline bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+#endif

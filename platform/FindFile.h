@@ -1,11 +1,17 @@
 #pragma once
 
+#ifndef _WIN32
 #include <dirent.h>
+#endif
 
 #include <string>
+#include <vector>
 
-// Attribute bits of a directory entry. Only faDirectory is ever set: the other bits of the
-// original attribute set have no meaning on Linux, but callers pass faAnyFile as the mask.
+#include "DirRef.h"
+
+// Attribute bits of a directory entry. On Linux only faDirectory is ever set: the other bits of
+// the original attribute set have no meaning there, but callers pass faAnyFile as the mask. On
+// Windows an entry carries its own read-only, hidden, system and archive bits too.
 inline constexpr int faReadOnly = 0x01;
 inline constexpr int faHidden = 0x02;
 inline constexpr int faSysFile = 0x04;
@@ -15,9 +21,9 @@ inline constexpr int faArchive = 0x20;
 inline constexpr int faAnyFile = 0x3F;
 
 // One directory enumeration in progress. Name and Attr describe the entry most recently
-// delivered; the rest belongs to the enumeration, which holds exactly one descriptor: that of
-// the directory it enumerates (Fd()), so that what is done to an entry can be done relative to
-// it and never through a path that might have changed since.
+// delivered; the rest belongs to the enumeration, which holds exactly one open directory: the
+// one it enumerates (Dir()), so that what is done to an entry can be done relative to it and
+// never through a path that might have changed since.
 // Closes what it still holds when destroyed, so a walk left by an exception leaks nothing.
 struct TSearchRec {
     TSearchRec() = default;
@@ -25,35 +31,61 @@ struct TSearchRec {
     TSearchRec& operator=(const TSearchRec&) = delete;
     ~TSearchRec();
 
-    // The descriptor of the directory being enumerated, or -1 when none is open.
-    int Fd() const { return dir != nullptr ? dirfd(dir) : -1; }
-
     std::string Name;
     int Attr = 0;
 
+#ifdef _WIN32
+    // The directory being enumerated, or null when none is open.
+    DirRef Dir() const {
+        return held.handle != nullptr ? &held : nullptr;
+    }
+
+    HeldDirectory held;
+    std::string filePart;
+    // What the last listing call returned, and where the next entry starts in it.
+    std::vector<unsigned long long> listing;
+    std::size_t next = 0;
+    std::size_t filled = 0;
+#else
+    // The descriptor of the directory being enumerated, or -1 when none is open.
+    int Fd() const {
+        return dir != nullptr ? dirfd(dir) : -1;
+    }
+    DirRef Dir() const {
+        return Fd();
+    }
+
     DIR* dir = nullptr;
     std::string filePart;
+#endif
 };
 
-// Starts enumerating the directory named by `mask`: its directory part (through the last '/',
-// "." when there is none), resolved as a path (links in it are followed), and a file part that
-// selects names ("*.*" and "*" select every name, names without a dot included; anything else is
-// matched with fnmatch). Every entry is delivered, "." and ".." included, and `attr` is ignored:
-// the one caller, the walk, asks with faAnyFile for every entry anyway, and of the attribute
-// bits only faDirectory has a counterpart here. It stays so that the calls keep their original
-// shape.
-// An entry is a directory (Attr has faDirectory) only when it is a real directory: a symbolic
-// link never is, whatever it points to. The type comes from d_type; the entry is lstat'ed (relative
-// to the directory's descriptor) only where the file system leaves d_type unknown.
-// Returns 0 with the first entry in `rec`, or non-zero when the directory cannot be opened or
-// holds no matching entry; in that case nothing is left open and FindClose is not needed.
+// Starts enumerating the directory named by `mask`: its directory part (ExtractFilePath; "." when
+// there is none), resolved as a path (links in it are followed), and a file part that selects
+// names ("*.*" and "*" select every name, names without a dot included; anything else is
+// matched with fnmatch, on Windows with PathMatchSpecW). Every entry is delivered, "." and ".."
+// included, and `attr` is ignored: the one caller, the walk, asks with faAnyFile for every entry
+// anyway, and of the attribute bits only faDirectory has a counterpart here. It stays so that the
+// calls keep their original shape. An entry is a directory
+// (Attr has faDirectory) only when it is a real directory: a symbolic link never is, whatever it
+// points to. The type comes from d_type; the entry is lstat'ed (relative to the directory's
+// descriptor) only where the file system leaves d_type unknown. On Windows a directory that is a
+// reparse point (a junction, a link) is no directory either; the entries come from the held handle
+// (GetFileInformationByHandleEx, FileIdBothDirectoryInfo), each with its file id; the directory is
+// held without FILE_SHARE_DELETE until FindClose. Returns 0 with the first entry in `rec`, or
+// non-zero when the directory cannot be opened or holds no matching entry; in that case nothing is
+// left open and FindClose is not needed.
 int FindFirst(const std::string& mask, int attr, TSearchRec& rec);
 
-// As FindFirst, for the directory `name` inside the directory that `dirFd` refers to: it is
-// opened relative to that descriptor and never through a symbolic link (a link, or anything
+// As FindFirst, for the directory `name` inside the directory that `dir` refers to: it is
+// opened relative to that directory and never through a symbolic link (a link, or anything
 // else that is not a directory by then, starts nothing). Only the file part of `mask` is used;
 // its directory part is not resolved. `attr` is ignored, as by FindFirst.
-int FindFirstAt(int dirFd, const std::string& name, const std::string& mask, int attr,
+// On Windows `name` must be the entry that the enumeration holding `dir` delivered last; it is
+// opened relative to the parent's handle without following a reparse point, entered only when
+// the opened directory carries no reparse point and has the file id that the listing showed,
+// and held without FILE_SHARE_DELETE from then on. Anything else starts nothing.
+int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, int attr,
                 TSearchRec& rec);
 
 // Delivers the next entry: 0 with the entry in `rec`, non-zero at the end or on a read error.

@@ -2,7 +2,9 @@
 
 #include <string>
 
-// Moves the entry `name` of the directory that `dirFd` refers to, with everything in it, into the
+#include "DirRef.h"
+
+// Moves the entry `name` of the directory that `dir` refers to, with everything in it, into the
 // user's desktop trash, as the freedesktop.org trash layout has it, and returns 0; on
 // failure returns a non-zero code (the errno of the step that failed) and leaves the entry where
 // it was. It asks no confirmation, never copies, and never deletes anything in place of the move.
@@ -21,4 +23,11 @@
 // that name the trash holds. A name is shortened where the info file's name would not fit a
 // directory entry, leaving room for the suffix. When the move fails the info file is removed
 // again. An entry that is itself the top of a mount is not moved (EXDEV).
-int SendToRecycleBin(int dirFd, const std::string& name);
+//
+// On Windows the shell's recycle bin: SHFileOperationW(FO_DELETE) on the held directory's path
+// and `name`, owned by the desktop window, with exactly FOF_NOCONFIRMATION | FOF_ALLOWUNDO |
+// FOF_WANTNUKEWARNING (0x4050), so that an entry the bin cannot take is never deleted without the
+// shell asking. Its non-zero result is the code returned; a request that ran but moved nothing
+// (fAnyOperationsAborted) gives ERROR_CANCELLED (1223). A name that is not a plain entry name
+// gives ERROR_INVALID_NAME (123).
+int SendToRecycleBin(DirRef dir, const std::string& name);

@@ -4,34 +4,44 @@
 // that chooses the trash an entry goes to, its safety checks, and the recognition of trash
 // directories that lets a walk leave them alone. The move itself is SendToRecycleBin (Recycle.h).
 
+#include <string>
+
+#include "DirRef.h"
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "UniqueFd.h"
+#endif
 
 // Recognises the user's trash directories, so that a walk can leave them alone: the home trash,
 // and the ".Trash" and ".Trash-<uid>" directories at the top of a mount. Where the home trash is
-// comes from the environment when the object is made.
+// comes from the environment when the object is made. On Windows the system's folders at a
+// volume's root: "$Recycle.Bin" and "System Volume Information" (in any letter case).
 class TrashDirectories {
 public:
     TrashDirectories();
 
-    // True when the entry `name` of the directory that `dirFd` refers to is one of the trash
+    // True when the entry `name` of the directory that `dir` refers to is one of the trash
     // directories. Cheap for every other name: a name is looked at more closely only when it is
     // the home trash's own or begins with ".Trash".
-    bool IsTrash(int dirFd, const std::string& name) const;
+    bool IsTrash(DirRef dir, const std::string& name) const;
 
-    // True when the directory that `dirFd` refers to is a trash directory or lies inside one.
-    bool Contains(int dirFd) const;
+    // True when the directory that `dir` refers to is a trash directory or lies inside one.
+    bool Contains(DirRef dir) const;
 
+#ifndef _WIN32
 private:
     std::string homeTrash;     // its path, "" where there is no home
     std::string homeTrashName; // the name it has in its parent directory, links resolved
+#endif
 };
+
+#ifndef _WIN32
 
 // ---- The policy: pure functions of what stat answers, so that every case is a table row.
 
@@ -86,3 +96,4 @@ bool MountOfPath(const std::string& path, MountFacts& facts);
 // itself when it is that top), reached by ".." from the descriptor, never by a path. Invalid when
 // a step up fails.
 UniqueFd MountTopOf(int fd);
+#endif

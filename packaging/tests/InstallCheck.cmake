@@ -7,10 +7,13 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 
+set(icon_sizes 16 24 32 48 64 128 256)
 set(expected
     share/applications/org.example.quarnel.clean.desktop
-    share/icons/hicolor/64x64/apps/quarnel-clean.png
     share/icons/hicolor/scalable/apps/quarnel-clean.svg)
+foreach(side IN LISTS icon_sizes)
+    list(APPEND expected share/icons/hicolor/${side}x${side}/apps/quarnel-clean.png)
+endforeach()
 if(WITH_PROGRAM)
     list(APPEND expected bin/quarnel-clean)
 endif()
@@ -20,7 +23,23 @@ foreach(f IN LISTS expected)
     endif()
 endforeach()
 
-execute_process(COMMAND desktop-file-validate
+# Each theme icon is a PNG of the size its folder names (width and height from the IHDR chunk).
+foreach(side IN LISTS icon_sizes)
+    set(png ${PREFIX}/share/icons/hicolor/${side}x${side}/apps/quarnel-clean.png)
+    file(READ ${png} header LIMIT 24 HEX)
+    string(SUBSTRING "${header}" 0 16 signature)
+    string(SUBSTRING "${header}" 24 8 chunk)
+    string(SUBSTRING "${header}" 32 8 width)
+    string(SUBSTRING "${header}" 40 8 height)
+    math(EXPR width "0x${width}")
+    math(EXPR height "0x${height}")
+    if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT chunk STREQUAL "49484452"
+            OR NOT width EQUAL side OR NOT height EQUAL side)
+        message(FATAL_ERROR "${png}: not a ${side}x${side} PNG (${width}x${height})")
+    endif()
+endforeach()
+
+execute_process(COMMAND desktop-file-validate 
     ${PREFIX}/share/applications/org.example.quarnel.clean.desktop
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "")

@@ -49,6 +49,12 @@ expected="usr/bin/quarnel-clean
 usr/share/applications/org.example.quarnel.clean.desktop
 usr/share/doc/quarnel-clean/changelog.Debian.gz
 usr/share/doc/quarnel-clean/copyright
+usr/share/icons/hicolor/128x128/apps/quarnel-clean.png
+usr/share/icons/hicolor/16x16/apps/quarnel-clean.png
+usr/share/icons/hicolor/24x24/apps/quarnel-clean.png
+usr/share/icons/hicolor/256x256/apps/quarnel-clean.png
+usr/share/icons/hicolor/32x32/apps/quarnel-clean.png
+usr/share/icons/hicolor/48x48/apps/quarnel-clean.png
 usr/share/icons/hicolor/64x64/apps/quarnel-clean.png
 usr/share/icons/hicolor/scalable/apps/quarnel-clean.svg
 usr/share/man/man1/quarnel-clean.1.gz
@@ -57,6 +63,17 @@ actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 echo "$actual"
 [ "$actual" = "$expected" ] || fail "files differ from the expected list:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
+
+echo "== icons"
+# Each theme icon is a PNG of the size its folder names (width and height from the IHDR chunk).
+for side in 16 24 32 48 64 128 256; do
+    png=$root/usr/share/icons/hicolor/${side}x${side}/apps/quarnel-clean.png
+    header=$(od -An -tx1 -N24 "$png" | tr -d ' \n')
+    [ "${header:0:16}" = 89504e470d0a1a0a ] && [ "${header:24:8}" = 49484452 ] ||
+        fail "$png is not a PNG"
+    size="$((16#${header:32:8}))x$((16#${header:40:8}))"
+    [ "$size" = "${side}x${side}" ] || fail "$png is $size, not ${side}x${side}"
+done
 
 echo "== program"
 exe=$root/usr/bin/quarnel-clean

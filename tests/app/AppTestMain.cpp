@@ -1,11 +1,13 @@
 // GoogleTest entry for the main window's tests: the program's own application object.
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "Application.h"
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Offscreen unless told otherwise (Wine hands QT_* variables on only as WINEQT_*).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     Application app(argc, argv);
     app.Title = QStringLiteral("Quarnel project cleaner");
     testing::InitGoogleTest(&argc, argv);

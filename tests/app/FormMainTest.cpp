@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -321,17 +322,19 @@ TEST_F(FormMainTest, CleanButtonWalksTheTreeByTheTicksSetInTheWidgets) {
     QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
 
     EXPECT_EQ(listDir(proj), (std::vector<std::string>{"keep.txt", "sub"}));
-    EXPECT_EQ(listDir(proj + "/sub"), std::vector<std::string>{"c.OBJ"});
+    EXPECT_EQ(listDir(tmp / "proj/sub"), std::vector<std::string>{"c.OBJ"});
+#ifndef _WIN32 // Wine's recycle bin is the Linux user's trash, outside the tree
     EXPECT_TRUE(exists(tmp / "data/Trash/files/CVS/Entries"));
+#endif
 
     auto messages = LoggedMessages(logFile);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], "Application started");
     messages.erase(messages.begin());
     std::sort(messages.begin(), messages.end()); // the enumeration order is the file system's
-    EXPECT_EQ(messages, (std::vector<std::string>{"Dir " + proj + "/CVS deleted",
-                                                  "File " + proj + "/a.obj deleted",
-                                                  "File " + proj + "/sub/b.bak deleted"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Dir " + tmp / "proj/CVS" + " deleted",
+                                                  "File " + tmp / "proj/a.obj" + " deleted",
+                                                  "File " + tmp / "proj/sub/b.bak" + " deleted"}));
 
     main->close();
     EXPECT_EQ(StoredValues().at("ProjectDir"), proj);
@@ -365,7 +368,7 @@ TEST_F(FormMainTest, BrowseStartsAtTheFieldsDirectoryOnlyWhenItExists) {
         dialog->reject();
     });
     QTest::mouseClick(Button("btnBrowseDir"), Qt::LeftButton);
-    EXPECT_EQ(seen.toStdString(), tmp / "proj");
+    EXPECT_EQ(QDir::toNativeSeparators(seen).toStdString(), tmp / "proj");
     EXPECT_EQ(Edit()->text().toStdString(), tmp / "proj");
 
     Edit()->setText(QString::fromStdString(tmp / "missing"));
@@ -374,7 +377,7 @@ TEST_F(FormMainTest, BrowseStartsAtTheFieldsDirectoryOnlyWhenItExists) {
         dialog->reject();
     });
     QTest::mouseClick(Button("btnBrowseDir"), Qt::LeftButton);
-    EXPECT_NE(seen.toStdString(), tmp / "missing");
+    EXPECT_NE(QDir::toNativeSeparators(seen).toStdString(), tmp / "missing");
     EXPECT_EQ(Edit()->text().toStdString(), tmp / "missing"); // cancel changes nothing
 
     mkdirp(tmp / "other");
@@ -590,6 +593,7 @@ TEST_F(FormMainTest, AboutOpensModallyFromTheHelpMenu) {
     EXPECT_FALSE(about->isVisible());
 }
 
+#ifndef _WIN32 // Linux names are bytes; Windows names are UTF-16, which UTF-8 carries whole
 TEST_F(FormMainTest, ANameThatIsNotUtf8KeepsItsBytesUntilTheUserEditsTheField) {
     const std::string proj = tmp / "proj\xff\xfe";
     const std::string lookAlike = tmp / "proj\xef\xbf\xbd\xef\xbf\xbd"; // what its text encodes to
@@ -663,23 +667,40 @@ TEST_F(FormMainTest, TheChooserKeepsTheBytesOfANameThatIsNotUtf8) {
     main->close();
     EXPECT_EQ(StoredValues().at("ProjectDir"), chosen);
 }
+#endif
 
 TEST_F(FormMainTest, TheRootAndAFieldThatNamesNoDirectoryAreRefusedInABox) {
     // Every tick set, so that a walk that was not refused would show in the log; the walk would
     // stay confined to this process's test trees either way (a second layer over the same root,
     // so that the tests after this one in the process can still make their trees).
+#ifdef _WIN32
+    // Under Wine the whole run is confined from outside (scripts/wine-sandbox.sh).
+    if (std::getenv("QC_WINE_SANDBOX") == nullptr) {
+        GTEST_SKIP() << "not in the Wine sandbox: a refused walk of a drive is not risked";
+    }
+#else
     if (!ConfineChangesTo({ProcessRoot()})) {
         GTEST_SKIP() << "no Landlock here: a refused walk of the root is not risked unconfined";
     }
+#endif
     touch(tmp / "file.obj");
     WriteIni(
         "[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=2047\r\nDirsToDelete=3\r\n");
     Start();
     main->show();
     const std::pair<std::string, const char*> cases[] = {
-        {"/", "root of the file system"},     {"//", "root of the file system"},
-        {"/./", "root of the file system"},   {tmp / "missing", "does not exist"},
-        {tmp.path() + " ", "does not exist"}, {tmp / "file.obj", "does not exist"},
+#ifdef _WIN32
+        {"C:\\", "root of the file system"},        {"C:", "root of the file system"},
+        {"c:/", "root of the file system"},         {"Z:\\", "root of the file system"},
+        {"\\\\?\\C:\\", "root of the file system"}, {"C:\\windows\\..", "root of the file system"},
+#else
+        {"/", "root of the file system"},
+        {"//", "root of the file system"},
+        {"/./", "root of the file system"},
+        // (Windows drops a trailing blank from a path: there it names the directory itself.)
+        {tmp.path() + " ", "does not exist"},
+#endif
+        {tmp / "missing", "does not exist"},        {tmp / "file.obj", "does not exist"},
     };
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text);

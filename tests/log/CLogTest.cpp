@@ -1,5 +1,7 @@
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -7,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "CLog.h"
+#ifndef _WIN32
 #include "FileSizeLimit.h"
+#endif
 #include "LogLine.h"
 #include "TempTree.h"
 
@@ -92,6 +96,7 @@ TEST_F(CLogTest, LongMessageIsCutAt996Characters) {
     EXPECT_EQ(Message(received.lines[0]), std::string(996, 'k'));
 }
 
+#ifndef _WIN32 // a full disk through the file size limit of a child process: Linux only
 TEST_F(CLogTest, WriteCutShortByAFullDiskIsTakenBackSoTheFileHoldsOnlyWholeLines) {
     const std::string path = tmp / "app.log";
     const std::string earlier = "earlier run\n";
@@ -123,6 +128,7 @@ TEST_F(CLogTest, WriteCutShortByAFullDiskIsTakenBackSoTheFileHoldsOnlyWholeLines
     EXPECT_EQ(content.substr(earlier.size() + lineSize), received.lines.back() + "\n");
     EXPECT_EQ(Message(received.lines.back()), "room again");
 }
+#endif
 
 TEST_F(CLogTest, SetFileCreatesTheFileAtOnce) {
     const std::string path = tmp / "new.log";

@@ -85,6 +85,10 @@ TempDir::~TempDir() {
     removeTree(root);
 }
 
+std::string TempDir::Native(std::string rel) {
+    return rel;
+}
+
 void mkdirp(const std::string& path) {
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos == path.size() || path[pos] == '/') {

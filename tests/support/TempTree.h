@@ -20,10 +20,18 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    // The directory's path, without a trailing '/'.
+    // The directory's path, without a trailing separator.
     const std::string& path() const { return root; }
-    // path() + "/" + rel.
-    std::string operator/(const std::string& rel) const { return root + "/" + rel; }
+    // path() + "/" + rel; on Windows path() + "\\" + rel with each '/' of rel as '\\'.
+    std::string operator/(const std::string& rel) const { return root + kSeparator + Native(rel); }
+
+    // The platform's path separator, and a relative path written with '/' in the platform's form.
+#ifdef _WIN32
+    static constexpr char kSeparator = '\\';
+#else
+    static constexpr char kSeparator = '/';
+#endif
+    static std::string Native(std::string rel);
 
 private:
     std::string root;

@@ -1,0 +1,104 @@
+# Puts beside an installed Windows program the DLLs it needs and strips them all; run at install
+# time (cmake -P, or included from an install(CODE) rule) with:
+#   QC_DEPLOY_DIR   the folder that holds the installed program
+#   QC_PROGRAM      the program's file name in it
+#   QC_PLUGINS      Qt plugins as <subfolder>=<file> (platforms=/.../qwindows.dll)
+#   QC_DLL_DIRS     folders searched for a DLL, in order (the cross Qt's bin folder, ...)
+#   QC_CXX          the cross compiler, asked for the DLLs of its runtime (-print-file-name)
+#   QC_OBJDUMP      the cross objdump, which lists a module's imports
+#   QC_STRIP        the cross strip
+# The DLLs are the closure of the imports of the program and the plugins: every imported DLL
+# that the Qt or compiler runtime folders hold is copied and its own imports followed; one found
+# nowhere there is the system's (KERNEL32.dll, USER32.dll, ...) and is listed, not shipped.
+# windeployqt is not built for a cross build, and a list kept by hand goes stale.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.25)
+foreach(var QC_DEPLOY_DIR QC_PROGRAM QC_CXX QC_OBJDUMP QC_STRIP)
+    if(NOT ${var})
+        message(FATAL_ERROR "DeployRuntime: ${var} is not set")
+    endif()
+endforeach()
+
+set(modules ${QC_DEPLOY_DIR}/${QC_PROGRAM})
+foreach(plugin IN LISTS QC_PLUGINS)
+    if(NOT plugin MATCHES "^([^=]+)=(.+)$")
+        message(FATAL_ERROR "DeployRuntime: plugin '${plugin}' is not <subfolder>=<file>")
+    endif()
+    set(subfolder ${CMAKE_MATCH_1})
+    set(file ${CMAKE_MATCH_2})
+    get_filename_component(name ${file} NAME)
+    file(REAL_PATH ${file} real)
+    file(INSTALL ${real} DESTINATION ${QC_DEPLOY_DIR}/${subfolder} RENAME ${name})
+    list(APPEND modules ${QC_DEPLOY_DIR}/${subfolder}/${name})
+endforeach()
+
+# Where a DLL comes from: a search folder, the compiler's runtime, or nowhere (the system's).
+function(find_dll name result)
+    foreach(dir IN LISTS QC_DLL_DIRS)
+        if(EXISTS ${dir}/${name})
+            set(${result} ${dir}/${name} PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    execute_process(COMMAND ${QC_CXX} -print-file-name=${name}
+        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+    if(rc EQUAL 0 AND IS_ABSOLUTE "${path}" AND EXISTS "${path}")
+        set(${result} ${path} PARENT_SCOPE)
+    else()
+        set(${result} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
+set(shipped)
+set(system)
+set(seen)
+set(queue ${modules})
+while(queue)
+    list(POP_FRONT queue module)
+    execute_process(COMMAND ${QC_OBJDUMP} -p ${module}
+        OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "DeployRuntime: ${QC_OBJDUMP} -p ${module} failed")
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+    foreach(import IN LISTS imports)
+        string(REGEX REPLACE "^DLL Name: " "" name "${import}")
+        string(STRIP "${name}" name)
+        # Windows names are case-blind.
+        string(TOLOWER "${name}" key)
+        if(key IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${key})
+        find_dll(${name} path)
+        if(path)
+            # The file itself where the runtime's folder holds a link to it.
+            file(REAL_PATH ${path} real)
+            file(INSTALL ${real} DESTINATION ${QC_DEPLOY_DIR} RENAME ${name})
+            list(APPEND shipped ${name})
+            list(APPEND queue ${QC_DEPLOY_DIR}/${name})
+        else()
+            list(APPEND system ${name})
+        endif()
+    endforeach()
+endwhile()
+
+list(SORT shipped CASE INSENSITIVE)
+list(SORT system CASE INSENSITIVE)
+list(JOIN shipped " " shipped_text)
+list(JOIN system " " system_text)
+message(STATUS "DLLs shipped: ${shipped_text}")
+message(STATUS "System DLLs imported: ${system_text}")
+
+# Symbols and debugging sections out: the runtime as built carries both.
+set(stripped ${modules})
+foreach(name IN LISTS shipped)
+    list(APPEND stripped ${QC_DEPLOY_DIR}/${name})
+endforeach()
+foreach(file IN LISTS stripped)
+    execute_process(COMMAND ${QC_STRIP} --strip-unneeded ${file} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "DeployRuntime: ${QC_STRIP} ${file} failed")
+    endif()
+endforeach()
+cmake_policy(POP)

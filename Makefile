@@ -53,11 +53,13 @@ asan-test: deps
 	cmake --build --preset asan
 	ctest --preset asan
 
-# The start-up time under a virtual X server, then the walk and the clean through the main window
-# against find(1); the last line is the clean's ratio.
+# The start-up time under a virtual X server, the walk against find(1), a move into a trash full of
+# one name against one into an empty trash, and the clean through the main window against find(1);
+# the last line is the clean's ratio.
 bench: build
 	xvfb-run -a ./build/bin/startup-bench
 	./build/bin/walk-bench
+	./build/bin/trash-bench
 	./build/bin/clean-bench
 
 # The Debian package in build-deb/, built as Debian builds its own: the hardening flags of

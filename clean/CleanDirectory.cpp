@@ -6,6 +6,7 @@
 #include "FileUtils.h"
 #include "FindFile.h"
 #include "Recycle.h"
+#include "TrashDirectories.h"
 #include "Utils.h"
 
 namespace {

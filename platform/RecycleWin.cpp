@@ -5,7 +5,6 @@
 #include <shellapi.h>
 
 #include "Win32.h"
-#include "WinPath.h"
 
 namespace {
 // The shell's own flags, and no other: no confirmation, to the bin, and a question before an

@@ -99,7 +99,7 @@ TEST_F(CleanDirectoryWinTest, AMissingTopDirectoryLogsNothing) {
     EXPECT_THAT(messages, IsEmpty());
 }
 
-TEST(WalkPathsWin, MasksAndShownPathsKeepTheBackslash) {
+TEST(UtilsWin, MasksAndShownPathsKeepTheBackslash) {
     EXPECT_EQ(MakeSubdirMask("C:\\proj\\*.*", "sub"), "C:\\proj\\sub\\*.*");
     EXPECT_EQ(MakeSubdirMask("\\\\srv\\share\\p\\*.*", "CVS"), "\\\\srv\\share\\p\\CVS\\*.*");
     EXPECT_EQ(EscapeControlBytes("C:\\proj\\a\tb.obj"), "C:\\proj\\a\\x09b.obj");

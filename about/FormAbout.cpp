@@ -105,8 +105,9 @@ void TfrmAbout::showEvent(QShowEvent* event) {
     // The screen it opens on may have another scale factor than the one it was built for.
     drawPicture();
     // Each showing starts at OK, whatever had the focus the last time; Tab leads to the link.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         ui->OKButton->setFocus(Qt::OtherFocusReason);
+    }
     QDialog::showEvent(event);
 }
 

@@ -395,9 +395,14 @@ TEST_F(SettingsDialog, PickingByKeyboardSetsTheLimit) {
 // A screen reader reaches the entries through the drop-down list's own list; an entry's press or
 // toggle action is a pick, with its popup open or not: the list shows it and Apply stores it.
 TEST_F(SettingsDialog, AnEntrysActionThroughAssistiveTechnologyPicksIt) {
-    for (const auto& [action, popupOpen, entry, limit] :
+    for (const auto& [actionName, popupOpenFirst, entryIndex, storedLimit] :
          {std::tuple{QAccessibleActionInterface::pressAction(), false, 6, 10000u},
           std::tuple{QAccessibleActionInterface::toggleAction(), true, 0, 100u}}) {
+        // Named apart from the bindings, which clang 14 cannot capture in a lambda.
+        const QString action = actionName;
+        const bool popupOpen = popupOpenFirst;
+        const int entry = entryIndex;
+        const unsigned limit = storedLimit;
         SCOPED_TRACE(action.toStdString());
         record.MaxUiLogLines = 150;
         runModal([&] {
@@ -411,8 +416,9 @@ TEST_F(SettingsDialog, AnEntrysActionThroughAssistiveTechnologyPicksIt) {
             EXPECT_EQ(item->text(QAccessible::Name), list->itemText(entry));
             EXPECT_FALSE(item->state().selected);
             EXPECT_TRUE(entries->child(1)->state().selected); // "200", what the list shows
-            if (popupOpen)
+            if (popupOpen) {
                 list->showPopup();
+            }
             EXPECT_TRUE(item->actionInterface()->actionNames().contains(action));
             item->actionInterface()->doAction(action);
             EXPECT_FALSE(list->view()->isVisible());

@@ -161,7 +161,7 @@ void TfrmMain::btnBrowseDirClick() {
 
 void TfrmMain::btnCleanClick() {
     const std::string dir = ProjectDir();
-    // An empty field would make the mask "/*.*", the whole file system: never walked.
+    // An empty field would make the mask "/*.*" ("\\*.*"), the whole file system: never walked.
     if (dir.empty()) {
         return;
     }

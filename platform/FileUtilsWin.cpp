@@ -41,5 +41,5 @@ bool DeleteFileAt(DirRef dir, const std::string& name) {
         return false;
     }
     // Fails on a directory, and on a read-only file: its attribute stays as it is.
-    return DeleteFileW((dir->path + Widen(name)).c_str()) != 0;
+    return DeleteFileW((dir->path + EntryName(*dir, name)).c_str()) != 0;
 }

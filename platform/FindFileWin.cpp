@@ -110,13 +110,11 @@ TSearchRec::~TSearchRec() {
 
 int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
     FindClose(rec);
-    std::string dirPart = ExtractFilePath(mask);
-    if (dirPart.empty()) {
-        dirPart = ".";
-    }
+    const std::string dirPart = ExtractFilePath(mask);
     // The top directory is opened by its path, links in it followed.
-    const HANDLE handle = CreateFileW(Widen(dirPart).c_str(), kDirectoryAccess, kDirectoryShare,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        CreateFileW(dirPart.empty() ? L"." : Widen(dirPart).c_str(), kDirectoryAccess,
+                    kDirectoryShare, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return 1;
     }
@@ -132,8 +130,11 @@ int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
 int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, int /*attr*/,
                 TSearchRec& rec) {
     FindClose(rec);
-    const std::wstring wideName = Widen(name);
-    if (dir == nullptr || !dir->entryIsDirectory || wideName != dir->entryName ||
+    if (dir == nullptr) {
+        return 1;
+    }
+    const std::wstring wideName = EntryName(*dir, name);
+    if (!dir->entryIsDirectory || wideName != dir->entryName ||
         wideName.size() * sizeof(wchar_t) > 0xFFFE) {
         return 1;
     }

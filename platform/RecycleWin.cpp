@@ -19,7 +19,7 @@ int SendToRecycleBin(DirRef dir, const std::string& name) {
         return ERROR_INVALID_NAME;
     }
     // The shell takes no "\\?\" paths. A list of one item: the path and two terminating zeros.
-    std::wstring from = WithoutLongPrefix(dir->path) + Widen(name);
+    std::wstring from = WithoutLongPrefix(dir->path) + EntryName(*dir, name);
     from.push_back(L'\0');
     from.push_back(L'\0');
     SHFILEOPSTRUCTW request{};

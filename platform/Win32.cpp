@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "DirRef.h"
 #include "WinPath.h"
 
 std::wstring Widen(const std::string& text) {
@@ -75,4 +76,11 @@ bool IsVolumeRoot(const std::wstring& finalPath) {
 bool IsPlainEntryName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
+}
+
+std::wstring EntryName(const HeldDirectory& dir, const std::string& name) {
+    if (!dir.entryName.empty() && Narrow(dir.entryName) == name) {
+        return dir.entryName;
+    }
+    return Widen(name);
 }

@@ -28,3 +28,10 @@ bool IsVolumeRoot(const std::wstring& finalPath);
 // True when `name` names one entry of a directory and nothing else: not empty, "." or "..", and
 // without '\', '/', ':' (a stream) or NUL.
 bool IsPlainEntryName(const std::string& name);
+
+struct HeldDirectory;
+
+// `name` (UTF-8) as the W calls take it: the entry's own UTF-16 name where `name` is the entry
+// that the enumeration holding `dir` delivered last (so that a name holding an unpaired
+// surrogate, which UTF-8 cannot carry, still names that entry), else its conversion.
+std::wstring EntryName(const HeldDirectory& dir, const std::string& name);

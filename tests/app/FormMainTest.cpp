@@ -673,18 +673,34 @@ TEST_F(FormMainTest, TheRootAndAFieldThatNamesNoDirectoryAreRefusedInABox) {
     // Every tick set, so that a walk that was not refused would show in the log; the walk would
     // stay confined to this process's test trees either way (a second layer over the same root,
     // so that the tests after this one in the process can still make their trees).
+#ifdef _WIN32
+    // Under Wine the whole run is confined from outside (scripts/wine-sandbox.sh).
+    if (std::getenv("QC_WINE_SANDBOX") == nullptr) {
+        GTEST_SKIP() << "not in the Wine sandbox: a refused walk of a drive is not risked";
+    }
+#else
     if (!ConfineChangesTo({ProcessRoot()})) {
         GTEST_SKIP() << "no Landlock here: a refused walk of the root is not risked unconfined";
     }
+#endif
     touch(tmp / "file.obj");
     WriteIni(
         "[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=2047\r\nDirsToDelete=3\r\n");
     Start();
     main->show();
     const std::pair<std::string, const char*> cases[] = {
-        {"/", "root of the file system"},     {"//", "root of the file system"},
-        {"/./", "root of the file system"},   {tmp / "missing", "does not exist"},
-        {tmp.path() + " ", "does not exist"}, {tmp / "file.obj", "does not exist"},
+#ifdef _WIN32
+        {"C:\\", "root of the file system"},        {"C:", "root of the file system"},
+        {"c:/", "root of the file system"},         {"Z:\\", "root of the file system"},
+        {"\\\\?\\C:\\", "root of the file system"}, {"C:\\windows\\..", "root of the file system"},
+#else
+        {"/", "root of the file system"},
+        {"//", "root of the file system"},
+        {"/./", "root of the file system"},
+        // (Windows drops a trailing blank from a path: there it names the directory itself.)
+        {tmp.path() + " ", "does not exist"},
+#endif
+        {tmp / "missing", "does not exist"},        {tmp / "file.obj", "does not exist"},
     };
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text);

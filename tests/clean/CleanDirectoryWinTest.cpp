@@ -36,9 +36,12 @@ protected:
             static_cast<std::vector<std::string>*>(context)->push_back(line + 25);
         };
         CLog::Instance()->callbackData = &messages;
+        ProcessTrashData(); // under Wine the bin, beside the trees
     }
     void TearDown() override { CLog::Destroy(); }
 
+    TempDir tmp;
+    const std::string d = U8(tmp / "proj") + "\\";
     std::vector<std::string> messages;
 };
 
@@ -48,53 +51,51 @@ const Rules kCvs{"CVS"};
 } // namespace
 
 TEST_F(CleanDirectoryWinTest, DeletesAndRecyclesWithBackslashedPathsInTheLogLines) {
-    TempDir tmp;
-    Touch(tmp / "a.obj");
-    Touch(tmp / "keep.txt");
-    Touch(tmp / "ro.obj", "kept");
-    SetReadOnly(tmp / "ro.obj", true);
-    Touch(tmp / "sub/b.obj");
-    Touch(tmp / "sub/CVS/Entries");
-    Touch(tmp / "dir.obj/c.txt");
-    Touch(tmp / "CVS.obj/Entries"); // a file pattern never takes a directory
+    const fs::path proj = tmp / "proj";
+    Touch(proj / "a.obj");
+    Touch(proj / "keep.txt");
+    Touch(proj / "ro.obj", "kept");
+    SetReadOnly(proj / "ro.obj", true);
+    Touch(proj / "sub/b.obj");
+    Touch(proj / "sub/CVS/Entries");
+    Touch(proj / "dir.obj/c.txt");
+    Touch(proj / "CVS.obj/Entries"); // a file pattern never takes a directory
 
-    CleanDirectory(tmp.dir() + "*.*", kCvs, kObj);
+    CleanDirectory(d + "*.*", kCvs, kObj);
 
-    const std::string d = tmp.dir();
     EXPECT_THAT(messages, UnorderedElementsAre("File " + d + "a.obj deleted",
                                                "Failed to delete file " + d + "ro.obj",
                                                "File " + d + "sub\\b.obj deleted",
                                                "Dir " + d + "sub\\CVS deleted"));
-    EXPECT_EQ(ListDir(tmp.path()),
+    EXPECT_EQ(ListDir(proj),
               (std::vector<std::string>{"CVS.obj", "dir.obj", "keep.txt", "ro.obj", "sub"}));
-    EXPECT_THAT(ListDir(tmp / "sub"), IsEmpty());
-    EXPECT_EQ(ReadAll(tmp / "ro.obj"), "kept");
+    EXPECT_THAT(ListDir(proj / "sub"), IsEmpty());
+    EXPECT_EQ(ReadAll(proj / "ro.obj"), "kept");
 }
 
 TEST_F(CleanDirectoryWinTest, ADirectorySwappedAfterItWasListedIsNotEntered) {
-    TempDir tmp;
-    Touch(tmp / "sub/a.obj");
+    const fs::path proj = tmp / "proj";
+    Touch(proj / "sub/a.obj");
     // Before the walk takes its first entry the listing is made; then "sub" is swapped for a
     // directory of the same name, holding a file the walk must not reach.
     bool swapped = false;
     const WalkGoOn swap = [&] {
         if (!swapped) {
             swapped = true;
-            fs::rename(tmp / "sub", tmp / "old");
-            Touch(tmp / "sub/planted.obj");
+            fs::rename(proj / "sub", proj / "old");
+            Touch(proj / "sub/planted.obj");
         }
         return true;
     };
-    CleanDirectory(tmp.dir() + "*.*", kCvs, kObj, swap);
+    CleanDirectory(d + "*.*", kCvs, kObj, swap);
     EXPECT_TRUE(swapped);
     EXPECT_THAT(messages, IsEmpty());
-    EXPECT_TRUE(fs::exists(tmp / "sub/planted.obj"));
-    EXPECT_TRUE(fs::exists(tmp / "old/a.obj")); // not in the listing, made before the swap
+    EXPECT_TRUE(fs::exists(proj / "sub/planted.obj"));
+    EXPECT_TRUE(fs::exists(proj / "old/a.obj")); // not in the listing, made before the swap
 }
 
 TEST_F(CleanDirectoryWinTest, AMissingTopDirectoryLogsNothing) {
-    TempDir tmp;
-    CleanDirectory(tmp.dir() + "missing\\*.*", kCvs, kObj);
+    CleanDirectory(d + "missing\\*.*", kCvs, kObj);
     EXPECT_THAT(messages, IsEmpty());
 }
 

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <map>
 
 #include "AppendFile.h"
@@ -212,34 +211,90 @@ TEST(DeleteFileAtWin, DeletesAFileAndRefusesAReadOnlyOneADirectoryAndOtherNames)
     EXPECT_FALSE(DeleteFileAt(nullptr, "x.obj"));
 }
 
-// The bin: under Wine the Linux user's XDG trash, which the test's environment puts beside the
-// trees ($XDG_DATA_HOME/Trash, given to Wine when it started).
-TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) {
+TEST(DeleteFileAtWin, ANameThatUtf8CannotCarryIsStillDeletedAsTheEntryInHand) {
     TempDir tmp;
-    Touch(tmp / "CVS/Entries", "x");
+    const std::wstring odd = L"a\xD800.obj"; // an unpaired surrogate: valid on NTFS
+    const HANDLE file = CreateFileW((tmp.path().wstring() + L"\\" + odd).c_str(), GENERIC_WRITE, 0,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        GTEST_SKIP() << "this file system takes no such name (error " << GetLastError() << ")";
+    }
+    CloseHandle(file);
+    Touch(tmp / "a\xef\xbf\xbd.obj", "look-alike"); // the name its UTF-8 text stands for
+    TSearchRec rec;
+    ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
+    bool found = false;
+    do {
+        if (rec.held.entryName == odd) {
+            found = true;
+            EXPECT_TRUE(DeleteFileAt(rec.Dir(), rec.Name));
+        }
+    } while (FindNext(rec) == 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(GetFileAttributesW((tmp.path().wstring() + L"\\" + odd).c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadAll(tmp / "a\xef\xbf\xbd.obj"), "look-alike");
+}
+
+// Under Wine the bin is the Linux user's XDG trash: ProcessTrashData() puts it beside the trees.
+TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) {
+    const fs::path data = ProcessTrashData();
+    TempDir tmp;
+    const std::string token = U8(tmp.path());
+    Touch(tmp / "CVS/Entries", token);
     TSearchRec rec;
     ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
 
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), 0);
     EXPECT_FALSE(fs::exists(tmp / "CVS"));
-    if (RunningUnderWine()) {
-        const char* data = std::getenv("XDG_DATA_HOME");
-        ASSERT_NE(data, nullptr) << "the test's environment sets XDG_DATA_HOME";
-        std::string trash = std::string("Z:") + data + "/Trash/files";
-        for (char& c : trash) {
-            c = c == '/' ? '\\' : c;
-        }
+    if (!data.empty()) {
         bool found = false;
-        for (const auto& name : ListDir(FromU8(trash))) {
-            found = found || (name.rfind("CVS", 0) == 0 &&
-                              fs::exists(FromU8(trash) / FromU8(name) / "Entries"));
+        for (const auto& name : ListDir(data / "Trash/files")) {
+            found = found || ReadAll(data / "Trash/files" / FromU8(name) / "Entries") == token;
         }
-        EXPECT_TRUE(found) << "not in " << trash;
+        EXPECT_TRUE(found) << "not in " << U8(data / "Trash/files");
     }
 
     EXPECT_NE(SendToRecycleBin(rec.Dir(), "missing"), 0);
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "..\\x"), ERROR_INVALID_NAME);
     EXPECT_EQ(SendToRecycleBin(nullptr, "CVS"), ERROR_INVALID_NAME);
+}
+
+// A request that runs and moves nothing says so only by its abort flag. Wine keeps the bin's
+// place from a process's first request, so a process of its own asks once with no bin to reach.
+TEST(RecycleWin, ARequestThatMovesNothingIsAFailureNotASuccess) {
+    if (!RunningUnderWine()) {
+        GTEST_SKIP() << "a bin that cannot be reached is made here through Wine's XDG trash";
+    }
+    TempDir tmp;
+    Touch(tmp / "CVS/Entries", "x");
+    if (GetEnvironmentVariableW(L"QC_RECYCLE_CHILD", nullptr, 0) != 0) {
+        SetXdgDataHome(UnixPathOf(tmp.path()) + "/missing");
+        TSearchRec rec;
+        ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
+        EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), ERROR_CANCELLED);
+        EXPECT_EQ(ReadAll(tmp / "CVS/Entries"), "x");
+        return;
+    }
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line =
+        std::wstring(L"\"") + self +
+        L"\" --gtest_filter=RecycleWin.ARequestThatMovesNothingIsAFailureNotASuccess";
+    SetEnvironmentVariableW(L"QC_RECYCLE_CHILD", L"1");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &startup, &process);
+    SetEnvironmentVariableW(L"QC_RECYCLE_CHILD", nullptr);
+    ASSERT_TRUE(started);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 0u);
 }
 
 TEST(TrashDirectoriesWin, TheSystemsFoldersAtAVolumeRootAreLeftAlone) {

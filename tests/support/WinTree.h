@@ -20,6 +20,26 @@ inline bool RunningUnderWine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+// The Linux path of a Windows one, from Wine's own call; "" elsewhere.
+inline std::string UnixPathOf(const std::filesystem::path& path) {
+    using Call = char* (*)(const wchar_t*);
+    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    const auto call = reinterpret_cast<Call>(
+        reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
+    char* unix = call != nullptr ? call(path.c_str()) : nullptr;
+    const std::string result = unix != nullptr ? unix : "";
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+// Sets (or, with "", removes) XDG_DATA_HOME, where Wine's shell finds the bin: the C runtime's
+// copy and the process's own. Wine looks at it at the first request of a process and keeps
+// what it found.
+inline void SetXdgDataHome(const std::string& value) {
+    _putenv_s("XDG_DATA_HOME", value.c_str());
+    SetEnvironmentVariableA("XDG_DATA_HOME", value.empty() ? nullptr : value.c_str());
+}
+
 // The UTF-8 bytes of a path, as the core takes them.
 inline std::string U8(const fs::path& path) {
     const std::u8string text = path.u8string();
@@ -80,6 +100,23 @@ public:
 private:
     fs::path root;
 };
+
+// Under Wine, the folder of this process's bin ($XDG_DATA_HOME): made under %TEMP%, on the file
+// system of the tests' trees (from another the shell would ask before deleting), and set before
+// the process's first request; "" elsewhere.
+inline const fs::path& ProcessTrashData() {
+    static const fs::path data = [] {
+        if (!RunningUnderWine()) {
+            return fs::path();
+        }
+        const fs::path dir =
+            fs::temp_directory_path() / ("qc-data-" + std::to_string(GetCurrentProcessId()));
+        fs::create_directories(dir);
+        SetXdgDataHome(UnixPathOf(dir));
+        return dir;
+    }();
+    return data;
+}
 
 // The names in a folder, sorted, as UTF-8.
 inline std::vector<std::string> ListDir(const fs::path& path) {

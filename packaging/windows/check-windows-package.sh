@@ -170,7 +170,8 @@ fi
 echo "== the installed program"
 run_and_close 'C:\Program Files\Quarnel clean\quarnel-clean.exe'
 ini="$local_app_data/quarnel-clean/quarnel-clean.ini"
-grep -q 'AppPositionX=' "$ini" 2>/dev/null || fail "no settings in $ini"
+grep -q 'AppPositionX=' "$ini" 2>/dev/null && echo "settings stored in %LOCALAPPDATA%\\quarnel-clean" ||
+    fail "no settings in $ini"
 ls "$dir"/*.ini "$dir"/*.log 2>/dev/null && fail "files written beside the installed program"
 
 echo "== uninstall (/S)"
@@ -197,7 +198,8 @@ folder=$(find "$portable" -mindepth 1 -maxdepth 1 -type d)
 echo "unpacked into $folder"
 rm -rf "$(dirname "$ini")"
 run_and_close "$folder/quarnel-clean.exe"
-grep -q 'AppPositionX=' "$folder/quarnel-clean.ini" 2>/dev/null ||
+grep -q 'AppPositionX=' "$folder/quarnel-clean.ini" 2>/dev/null &&
+    echo "settings stored beside the portable program" ||
     fail "no settings beside the portable program"
 [ ! -e "$(dirname "$ini")" ] || fail "the portable program wrote into $(dirname "$ini")"
 

@@ -6,9 +6,9 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             desktop-file-utils xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core trash-cli libglib2.0-bin \
             fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-svg-dev \
             dpkg-dev lintian appstream bubblewrap \
-            openbox xdotool wmctrl x11-utils
+            openbox xdotool wmctrl x11-utils clang-tidy
 
-.PHONY: all deps build run test asan-test bench format clean package package-test \
+.PHONY: all deps build run test asan-test bench format tidy clean package package-test \
         windows-deps windows windows-test windows-package windows-package-test
 
 all: build
@@ -53,12 +53,20 @@ asan-test: deps
 	cmake --build --preset asan
 	ctest --preset asan
 
-# The start-up time under a virtual X server, then the walk and the clean through the main window
-# against find(1); the last line is the clean's ratio.
+# The start-up time under a virtual X server, the walk against find(1), a move into a trash full of
+# one name against one into an empty trash, and the clean through the main window against find(1);
+# the last line is the clean's ratio.
 bench: build
 	xvfb-run -a ./build/bin/startup-bench
 	./build/bin/walk-bench
+	./build/bin/trash-bench
 	./build/bin/clean-bench
+	./build/bin/match-bench
+
+# clang-tidy with the checks of .clang-tidy over every source file of the build: a finding fails.
+# About a minute on eight cores.
+tidy: build
+	run-clang-tidy -p build -quiet "$$(pwd)/(about|app|bench|clean|fuzz|log|platform|settings|tests|ui)/.*\.cpp$$"
 
 # The Debian package in build-deb/, built as Debian builds its own: the hardening flags of
 # dpkg-buildflags, the prefix /usr, a stripped program, time stamps from the last commit.

@@ -50,12 +50,14 @@ void TfrmAbout::colourLink() {
 
 void TfrmAbout::sizeLabelsToText() {
     for (QLabel* label : ui->Panel1->findChildren<QLabel*>()) {
-        if (label == ui->ProgramIcon)
+        if (label == ui->ProgramIcon) {
             continue;
-        if (label->wordWrap())
+        }
+        if (label->wordWrap()) {
             label->resize(label->width(), label->heightForWidth(label->width()));
-        else
+        } else {
             label->adjustSize();
+        }
     }
     placeLinkSentence();
 }
@@ -74,8 +76,9 @@ void TfrmAbout::placeLinkSentence() {
     std::vector<QPoint> places;
     int bottom = 0;
     for (const QLabel* part : parts) {
-        if (!places.empty() && at.x() + part->width() - 1 > right)
+        if (!places.empty() && at.x() + part->width() - 1 > right) {
             at = QPoint(left, bottom + 1);
+        }
         places.push_back(at);
         bottom = std::max(bottom, at.y() + part->height() - 1);
         at.rx() += part->width() + blank;
@@ -83,8 +86,9 @@ void TfrmAbout::placeLinkSentence() {
     const int overflow = bottom - (ui->Panel1->contentsRect().bottom() - 2);
     const int room = ui->lblInfo1->y() - (ui->Comments->geometry().bottom() + 2);
     const int lift = std::clamp(overflow, 0, std::max(room, 0));
-    for (size_t i = 0; i < places.size(); ++i)
+    for (size_t i = 0; i < places.size(); ++i) {
         parts[i]->move(places[i] - QPoint(0, lift));
+    }
 }
 
 void TfrmAbout::lblInfo2Click() {
@@ -105,8 +109,9 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmAbout::showEvent(QShowEvent* event) {
-    if (const QScreen* s = screen())
+    if (const QScreen* s = screen()) {
         move(s->availableGeometry().center() - rect().center());
+    }
     // The screen it opens on may have another scale factor than the one it was built for.
     drawPicture();
     QDialog::showEvent(event);
@@ -114,6 +119,7 @@ void TfrmAbout::showEvent(QShowEvent* event) {
 
 void TfrmAbout::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
         colourLink();
+    }
 }

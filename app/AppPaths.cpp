@@ -18,17 +18,6 @@ bool DirectoryWritable(const std::string& dir) {
     return (st.st_mode & 0222) != 0 && access(dir.c_str(), W_OK) == 0;
 }
 
-void MakeDirectories(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            const std::string part = path.substr(0, pos);
-            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-                return; // the store or the log open that follows reports nothing either
-            }
-        }
-    }
-}
-
 // `dir` (with its trailing '/') is where an install puts the program: the bin directory of the
 // prefix that the build was configured for, or a bin directory whose prefix holds the program's
 // desktop entry, as `cmake --install` with any --prefix and the package leave it. Such a
@@ -67,7 +56,7 @@ std::string DerivedFilePath(const std::string& exeName, const std::string& ext,
         base = xdgFallback; // no home at all: the fallback from the root, as ever
     }
     const std::string folder = base + "/quarnel-clean";
-    MakeDirectories(folder);
+    MakeDirectories(folder); // a failure shows where the store or the log open that follows fails
     return folder + "/" + besideExe.substr(ExtractFilePath(besideExe).size());
 }
 

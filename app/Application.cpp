@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <cerrno>
 
 #include "ProgramPicture.h"
 #include "Screen.h"
@@ -68,9 +69,12 @@ int signalPipe[2] = {-1, -1};
 volatile std::sig_atomic_t terminationRequested = 0;
 
 void OnTerminationSignal(int) {
+    // The interrupted code may be about to read errno, which a failed write would change.
+    const int savedErrno = errno;
     terminationRequested = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 #endif
 } // namespace

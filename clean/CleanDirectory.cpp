@@ -6,43 +6,10 @@
 #include "FileUtils.h"
 #include "FindFile.h"
 #include "Recycle.h"
-#include "Utils.h"
-
-namespace {
-
-bool MatchRest(const char* name, const char* pattern) {
-    // Tested at every level, so that a trailing '*' also matches an empty rest.
-    if (std::strcmp(pattern, "*") == 0) {
-        return true;
-    }
-    if (*name == '\0') {
-        return *pattern == '\0';
-    }
-    switch (*pattern) {
-    case '*':
-        return MatchRest(name, pattern + 1) || MatchRest(name + 1, pattern);
-    case '?':
-        return MatchRest(name + 1, pattern + 1);
-    default:
-        return *pattern == *name && MatchRest(name + 1, pattern + 1);
-    }
-}
-
-} // namespace
-
-bool WildcardMatch(const char* name, const char* pattern) {
-    // A star and then plain bytes, the shape of every pattern in the list: the recursion tries
-    // the bytes at every position of the name and succeeds exactly when the name ends with them
-    // (the empty name never does). The walk asks this for every entry and pattern, so it is
-    // answered directly.
-    if (pattern[0] == '*' && pattern[1] != '\0' && std::strpbrk(pattern + 1, "*?") == nullptr) {
-        const size_t nameLength = std::strlen(name);
-        const size_t suffixLength = std::strlen(pattern + 1);
-        return nameLength >= suffixLength &&
-               std::memcmp(name + nameLength - suffixLength, pattern + 1, suffixLength) == 0;
-    }
-    return MatchRest(name, pattern);
-}
+#include "ShownPath.h"
+#include "TrashDirectories.h"
+#include "WalkPaths.h"
+#include "WildcardMatch.h"
 
 namespace {
 
@@ -54,6 +21,14 @@ struct Walk {
     const TrashDirectories trash;
 };
 
+// `path` as the line of `format` shows it, where `format` holds one %s for it and `others` is
+// what the format's other conversions put in: shortened where the line would not hold it whole,
+// so that the line keeps its outcome at its end.
+std::string Shown(const std::string& path, const char* format, const std::string& others = {}) {
+    const std::size_t fixed = std::strlen(format) - (others.empty() ? 2 : 4) + others.size();
+    return ShownPath(path, CLog::kMaxMessageLength - fixed);
+}
+
 // `dir` is the directory the entry was listed in; the path is only for the report.
 void RecycleIfNamed(DirRef dir, const std::string& dirPart, const std::string& name,
                     const RuleList& dirs) {
@@ -63,11 +38,13 @@ void RecycleIfNamed(DirRef dir, const std::string& dirPart, const std::string& n
         }
         const int status = SendToRecycleBin(dir, name);
         // The report carries the path escaped so that it stays one line.
-        const std::string shown = EscapeControlBytes(dirPart + name);
         if (status == 0) {
-            CLog::Instance()->Log("Dir %s deleted", shown.c_str());
+            static constexpr char kDeleted[] = "Dir %s deleted";
+            CLog::Instance()->Log(kDeleted, Shown(dirPart + name, kDeleted).c_str());
         } else {
-            CLog::Instance()->Log("Failed to delete %s with status %d", shown.c_str(), status);
+            static constexpr char kFailed[] = "Failed to delete %s with status %d";
+            const std::string shown = Shown(dirPart + name, kFailed, std::to_string(status));
+            CLog::Instance()->Log(kFailed, shown.c_str(), status);
         }
     }
 }
@@ -78,12 +55,12 @@ void DeleteIfMatched(DirRef dir, const std::string& dirPart, const std::string& 
         if (!files.Checked(i) || !WildcardMatch(name.c_str(), files.ItemText(i).c_str())) {
             continue;
         }
-        const bool deleted = DeleteFileAt(dir, name);
-        const std::string shown = EscapeControlBytes(dirPart + name);
-        if (deleted) {
-            CLog::Instance()->Log("File %s deleted", shown.c_str());
+        static constexpr char kDeleted[] = "File %s deleted";
+        static constexpr char kFailed[] = "Failed to delete file %s";
+        if (DeleteFileAt(dir, name)) {
+            CLog::Instance()->Log(kDeleted, Shown(dirPart + name, kDeleted).c_str());
         } else {
-            CLog::Instance()->Log("Failed to delete file %s", shown.c_str());
+            CLog::Instance()->Log(kFailed, Shown(dirPart + name, kFailed).c_str());
         }
     }
 }

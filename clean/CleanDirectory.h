@@ -15,9 +15,11 @@ using WalkGoOn = std::function<bool()>;
 // matches a ticked pattern of `files` is deleted, and every attempt is logged as one line through
 // CLog: "Dir %s deleted", "Failed to delete %s with status %d" (the trash's non-zero code),
 // "File %s deleted" or "Failed to delete file %s", with the full path (directory part of the
-// mask and entry name) passed through EscapeControlBytes. Every ticked item that matches makes
-// its own attempt. A sub-directory is entered, whether or not it was sent to the trash, while
-// mask length plus name length stays below kMaxPath - 1. "." and ".." are skipped. Symbolic
+// mask and entry name) as ShownPath gives it: escaped, and shortened in its middle where the
+// line would not hold it whole, so that every line ends with its outcome. File patterns are
+// matched with WildcardMatch; every ticked item that matches makes its own attempt. A
+// sub-directory is entered, whether or not it was sent to the trash, while mask length plus
+// name length stays below kMaxPath - 1. "." and ".." are skipped. Symbolic
 // links are never entered nor trashed; a matching link is deleted itself. A mask whose
 // directory cannot be enumerated logs nothing. Both lists are asked afresh at every entry.
 // `goOn` is asked before each entry (see WalkGoOn).
@@ -30,8 +32,3 @@ using WalkGoOn = std::function<bool()>;
 // directory inside one is not walked at all.
 void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
                     const WalkGoOn& goOn = {});
-
-// Case-sensitive match of `name` against `pattern` with '*' (any run, empty included) and '?'
-// (exactly one byte). Both NUL-terminated. A pattern that is exactly "*" matches every name; a
-// rest of two or more stars does not match an exhausted name.
-bool WildcardMatch(const char* name, const char* pattern);

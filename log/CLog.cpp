@@ -15,7 +15,7 @@ char lineBuffer[CLog::kBufferSize];
 
 // "yyyy-mm-dd hh:mm:ss.zzz" and the two blanks after it.
 constexpr int kStampLength = 23;
-constexpr int kPrefixLength = kStampLength + 2;
+static_assert(CLog::kPrefixLength == kStampLength + 2);
 // Everything of the stamp up to the milliseconds.
 constexpr int kSecondLength = kStampLength - 3;
 
@@ -42,7 +42,7 @@ int WriteStamp(char* out) {
     out[kSecondLength + 2] = static_cast<char>('0' + millis % 10);
     out[kStampLength] = ' ';
     out[kStampLength + 1] = ' ';
-    return kPrefixLength;
+    return CLog::kPrefixLength;
 }
 
 } // namespace

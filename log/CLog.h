@@ -15,6 +15,11 @@ public:
 
     // Size of the shared buffer every line is built in.
     static constexpr int kBufferSize = 1024;
+    // The time stamp and the two blanks after it.
+    static constexpr int kPrefixLength = 25;
+    // The longest message a line holds (996): the buffer also keeps room for the newline, the
+    // terminating zero and one spare byte.
+    static constexpr int kMaxMessageLength = kBufferSize - kPrefixLength - 3;
 
     Callback callback = nullptr;
     void* callbackData = nullptr;
@@ -25,8 +30,8 @@ public:
     // stays set either way, and every later line tries it again.
     int SetFile(std::string path);
 
-    // Formats one message (printf rules) and logs it. A message longer than
-    // kBufferSize - P - 3 characters (P the prefix length, 25) is cut there. The file is opened
+    // Formats one message (printf rules) and logs it. A message longer than kMaxMessageLength
+    // characters is cut there. The file is opened
     // for appending for every line (so a file moved away meanwhile is simply started anew) and
     // the line, newline included, written verbatim with one write, never as a format. A write cut
     // short (a full disk) is taken back, so the file only ever holds whole lines; the line still

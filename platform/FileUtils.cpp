@@ -47,6 +47,17 @@ bool DeleteFileAt(int dirFd, const std::string& name) {
     return unlinkat(dirFd, name.c_str(), 0) == 0;
 }
 
+int MakeDirectories(const std::string& path, mode_t mode) {
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos == path.size() || path[pos] == '/') {
+            if (mkdir(path.substr(0, pos).c_str(), mode) != 0 && errno != EEXIST) {
+                return errno != 0 ? errno : EIO;
+            }
+        }
+    }
+    return 0;
+}
+
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = write(fd, data.data(), data.size());

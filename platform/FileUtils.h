@@ -50,6 +50,11 @@ bool DeleteFileAt(DirRef dir, const std::string& name);
 // else the user's entry in the password database; "" when neither gives an absolute path.
 std::string XdgBaseDir(const char* variable, const char* fallbackUnderHome);
 
+// Creates the directory `path` and those above it that are missing, each with `mode`, by path.
+// Returns 0 when each was made or found already there (an entry of that name counts, whatever it
+// is: what opens the directory next finds out), otherwise the errno of the mkdir that failed.
+int MakeDirectories(const std::string& path, mode_t mode = 0700);
+
 // Writes all of `data` to `fd`, going on after short writes and interrupted calls. Returns false
 // when a write fails (errno tells why) or writes nothing.
 bool WriteAll(int fd, std::string_view data);

@@ -62,23 +62,25 @@ struct TSearchRec {
 
 // Starts enumerating the directory named by `mask`: its directory part (ExtractFilePath; "." when
 // there is none), resolved as a path (links in it are followed), and a file part that selects
-// names ("*.*" and "*" select every name, names without a dot included; anything else is
-// matched with fnmatch, on Windows with PathMatchSpecW). `attr` is accepted for the original
-// calling convention; every entry is delivered, "." and ".." included. An entry is a directory
-// (Attr has faDirectory) only when it is a real directory: a symbolic link never is, whatever it
-// points to. The type comes from d_type; the entry is lstat'ed (relative to the directory's
-// descriptor) only where the file system leaves d_type unknown. On Windows a directory that is a
-// reparse point (a junction, a link) is no directory either; the entries come from the held handle
-// (GetFileInformationByHandleEx, FileIdBothDirectoryInfo), each with its file id; the directory is
-// held without FILE_SHARE_DELETE until FindClose. Returns 0 with the first entry in `rec`, or
-// non-zero when the directory cannot be opened or holds no matching entry; in that case nothing is
-// left open and FindClose is not needed.
+// names ("*.*" and "*" select every name, names without a dot included; anything else is matched
+// with fnmatch, on Windows with PathMatchSpecW). Every entry is delivered, "." and ".." included,
+// and `attr` is ignored: the one caller, the walk, asks with faAnyFile for every entry anyway, and
+// of the attribute bits only faDirectory has a counterpart on Linux. It stays so that the calls
+// keep their original shape.
+// An entry is a directory (Attr has faDirectory) only when it is a real directory: a symbolic
+// link never is, whatever it points to. The type comes from d_type; the entry is lstat'ed
+// (relative to the directory's descriptor) only where the file system leaves d_type unknown. On
+// Windows a directory that is a reparse point (a junction, a link) is no directory either; the
+// entries come from the held handle (GetFileInformationByHandleEx, FileIdBothDirectoryInfo), each
+// with its file id; the directory is held without FILE_SHARE_DELETE until FindClose.
+// Returns 0 with the first entry in `rec`, or non-zero when the directory cannot be opened or
+// holds no matching entry; in that case nothing is left open and FindClose is not needed.
 int FindFirst(const std::string& mask, int attr, TSearchRec& rec);
 
 // As FindFirst, for the directory `name` inside the directory that `dir` refers to: it is
 // opened relative to that directory and never through a symbolic link (a link, or anything
 // else that is not a directory by then, starts nothing). Only the file part of `mask` is used;
-// its directory part is not resolved.
+// its directory part is not resolved. `attr` is ignored, as by FindFirst.
 // On Windows `name` must be the entry that the enumeration holding `dir` delivered last; it is
 // opened relative to the parent's handle without following a reparse point, entered only when
 // the opened directory carries no reparse point and has the file id that the listing showed,

@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
+#include <random>
 #include <string>
 
 #include "FileUtils.h"
+#include "TrashDirectories.h"
 #include "UniqueFd.h"
 
 // No library on the system moves an entry into the trash from a directory descriptor (GIO and
@@ -27,11 +29,6 @@ int ErrnoOr(int fallback) {
     return errno != 0 ? errno : fallback;
 }
 
-std::string HomeTrashPath() {
-    const std::string data = XdgBaseDir("XDG_DATA_HOME", "/.local/share");
-    return data.empty() ? std::string() : data + "/Trash";
-}
-
 // The absolute path of the directory `fd` refers to, as the kernel knows it now.
 bool PathOf(int fd, std::string& path) {
     char link[64];
@@ -45,48 +42,6 @@ bool PathOf(int fd, std::string& path) {
     return true;
 }
 
-// True when the directory `fd` refers to is the top directory of a mount.
-bool IsMountTop(int fd) {
-    struct statx sx {};
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0 &&
-        (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
-        return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    }
-    // Older kernels: the top is where ".." lies on another device, or is the directory itself.
-    struct stat self {};
-    struct stat parent {};
-    if (fstat(fd, &self) != 0 || fstatat(fd, "..", &parent, 0) != 0) {
-        return false;
-    }
-    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
-}
-
-// The top directory of the mount that the directory `fd` lies in, reached through ".." from
-// the descriptor.
-UniqueFd MountTopOf(int fd) {
-    UniqueFd cur(openat(fd, ".", kDirFlags));
-    while (cur.ok() && !IsMountTop(cur.get())) {
-        UniqueFd up(openat(cur.get(), "..", kDirFlags));
-        if (!up.ok()) {
-            return UniqueFd();
-        }
-        cur = std::move(up);
-    }
-    return cur;
-}
-
-// Creates `path` and the directories above it that are missing, each with mode 0700.
-int MakeDirs(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            if (mkdir(path.substr(0, pos).c_str(), 0700) != 0 && errno != EEXIST) {
-                return ErrnoOr(EIO);
-            }
-        }
-    }
-    return 0;
-}
-
 // The directory `name` of `dirFd`, created with mode 0700 when missing; never through a link.
 UniqueFd OpenOrMakeDir(int dirFd, const char* name) {
     if (mkdirat(dirFd, name, 0700) != 0 && errno != EEXIST) {
@@ -95,29 +50,75 @@ UniqueFd OpenOrMakeDir(int dirFd, const char* name) {
     return UniqueFd(openat(dirFd, name, kDirFlags));
 }
 
-bool OwnedByUser(int fd) {
+Lookup LookAt(int dirFd, const char* name) {
     struct stat st {};
-    return fstat(fd, &st) == 0 && st.st_uid == getuid();
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return st;
 }
 
-// The trash directory at the top of a mount: .Trash/$uid under an administrator's sticky .Trash,
-// else .Trash-$uid.
-UniqueFd TopdirTrash(int topFd) {
-    const std::string uid = std::to_string(getuid());
-    const UniqueFd shared(openat(topFd, ".Trash", kDirFlags));
+// The directory `name` of `dirFd`, opened only when it is still the one that was looked at.
+UniqueFd OpenLookedAt(int dirFd, const char* name, const struct stat& looked) {
+    UniqueFd dir(openat(dirFd, name, kDirFlags));
     struct stat st {};
-    if (shared.ok() && fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX) != 0) {
-        UniqueFd own = OpenOrMakeDir(shared.get(), uid.c_str());
-        if (own.ok() && OwnedByUser(own.get())) {
-            return own;
+    if (dir.ok() && (fstat(dir.get(), &st) != 0 || !SameFile(st, looked))) {
+        dir.reset();
+        errno = EAGAIN;
+    }
+    return dir;
+}
+
+// The trash directory at the top of a mount, as ChooseTopdirTrash decides from what is there.
+// Each "make" is followed by a fresh look, so an entry that another program put there meanwhile
+// is judged like any other; a .Trash/$uid that cannot be made counts as failing the checks.
+UniqueFd TopdirTrash(int topFd) {
+    const uid_t uid = getuid();
+    const std::string uidName = std::to_string(uid);
+    const std::string ownName = ".Trash-" + uidName;
+    bool sharedFailed = false;
+    for (int look = 0; look < 5; ++look) {
+        Lookup shared = sharedFailed ? std::nullopt : LookAt(topFd, ".Trash");
+        UniqueFd sharedDir;
+        Lookup sharedOwn;
+        if (shared && S_ISDIR(shared->st_mode)) {
+            sharedDir = OpenLookedAt(topFd, ".Trash", *shared);
+            if (sharedDir.ok()) {
+                sharedOwn = LookAt(sharedDir.get(), uidName.c_str());
+            } else {
+                shared.reset();
+            }
+        }
+        const Lookup own = LookAt(topFd, ownName.c_str());
+        switch (ChooseTopdirTrash(shared, sharedOwn, own, uid)) {
+        case TopdirTrashStep::UseShared:
+            if (UniqueFd dir = OpenLookedAt(sharedDir.get(), uidName.c_str(), *sharedOwn);
+                dir.ok()) {
+                return dir;
+            }
+            break;
+        case TopdirTrashStep::MakeShared:
+            if (mkdirat(sharedDir.get(), uidName.c_str(), 0700) != 0 && errno != EEXIST) {
+                sharedFailed = true;
+            }
+            break;
+        case TopdirTrashStep::UseOwn:
+            if (UniqueFd dir = OpenLookedAt(topFd, ownName.c_str(), *own); dir.ok()) {
+                return dir;
+            }
+            break;
+        case TopdirTrashStep::MakeOwn:
+            if (mkdirat(topFd, ownName.c_str(), 0700) != 0 && errno != EEXIST) {
+                return UniqueFd();
+            }
+            break;
+        case TopdirTrashStep::Refuse:
+            errno = EACCES;
+            return UniqueFd();
         }
     }
-    UniqueFd own = OpenOrMakeDir(topFd, (".Trash-" + uid).c_str());
-    if (own.ok() && !OwnedByUser(own.get())) {
-        errno = EACCES;
-        return UniqueFd();
-    }
-    return own;
+    errno = EAGAIN; // changed under every look
+    return UniqueFd();
 }
 
 // The path as the info file's Path key carries it: every byte but the unreserved ones and '/'
@@ -150,10 +151,27 @@ std::string LocalDeletionDate() {
     return text;
 }
 
-// The name of the `n`th try (the entry's own name first, then ".2", ".3", ...), shortened where
-// the info file's name would not fit a directory entry.
+// The names tried in turn: the entry's own, then ".2" to ".9", then random suffixes. The random
+// ones make a free name as likely in a trash full of entries of that name as in an empty one,
+// where counting on would cost a try for every entry already there.
+constexpr int kCountedNames = 9;
+constexpr int kRandomNames = 64;
+
+// The name of the `n`th try, shortened where the info file's name would not fit a directory
+// entry: the suffix is kept whole, so a second name that is shortened alike still gets one.
 std::string TrashName(const std::string& name, int n) {
-    const std::string suffix = n == 1 ? std::string() : "." + std::to_string(n);
+    std::string suffix;
+    if (n > kCountedNames) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        static std::random_device random; // made once: making one costs more than the whole try
+        uint64_t bits = (uint64_t{random()} << 32) | random();
+        suffix = ".";
+        for (int i = 0; i < 16; ++i, bits >>= 4) {
+            suffix.push_back(kHex[bits & 0x0F]);
+        }
+    } else if (n > 1) {
+        suffix = "." + std::to_string(n);
+    }
     const size_t room = NAME_MAX - kInfoSuffix.size() - suffix.size();
     return name.substr(0, room) + suffix;
 }
@@ -182,17 +200,17 @@ int MoveInto(int trashFd, int dirFd, const std::string& name, const std::string&
     if (!files.ok() || !info.ok()) {
         return ErrnoOr(EIO);
     }
-    struct stat from {};
-    struct stat to {};
-    if (fstat(dirFd, &from) != 0 || fstat(files.get(), &to) != 0) {
+    MountFacts from;
+    MountFacts to;
+    if (!MountOf(dirFd, from) || !MountOf(files.get(), to)) {
         return ErrnoOr(EIO);
     }
-    if (from.st_dev != to.st_dev) {
+    if (!OnOneMount(from, to)) {
         return EXDEV;
     }
     const std::string content = "[Trash Info]\nPath=" + PercentEncode(originalPath) +
                                 "\nDeletionDate=" + LocalDeletionDate() + "\n";
-    for (int n = 1; n <= 10000; ++n) {
+    for (int n = 1; n <= kCountedNames + kRandomNames; ++n) {
         const std::string target = TrashName(name, n);
         const std::string infoName = target + kInfoSuffix;
         const UniqueFd infoFile(openat(info.get(), infoName.c_str(),
@@ -217,46 +235,34 @@ int MoveInto(int trashFd, int dirFd, const std::string& name, const std::string&
             return moved;
         }
     }
-    return EEXIST;
-}
-
-// The device an absolute path lies on, or would lie on once created: that of its nearest
-// existing part.
-bool DeviceOf(std::string path, dev_t& dev) {
-    struct stat st {};
-    while (stat(path.c_str(), &st) != 0) {
-        if (path.size() <= 1) {
-            return false;
-        }
-        const auto slash = path.rfind('/');
-        path.resize(slash == 0 || slash == std::string::npos ? 1 : slash);
-    }
-    dev = st.st_dev;
-    return true;
+    return EEXIST; // 64 random names taken: not by chance
 }
 
 } // namespace
 
 int SendToRecycleBin(int dirFd, const std::string& name) {
     errno = 0;
-    struct stat entry {};
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         return EINVAL;
     }
-    if (fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    MountFacts entry;
+    if (!MountOf(dirFd, name, entry)) {
         return ErrnoOr(ENOENT);
     }
-    struct stat parent {};
+    MountFacts parent;
     std::string parentPath;
-    if (fstat(dirFd, &parent) != 0 || !PathOf(dirFd, parentPath)) {
+    if (!MountOf(dirFd, parent) || !PathOf(dirFd, parentPath)) {
         return ErrnoOr(ENOENT);
+    }
+    if (!OnOneMount(entry, parent)) {
+        return EXDEV; // the entry is a mount's top: no rename takes it anywhere
     }
     const std::string original = (parentPath == "/" ? "" : parentPath) + "/" + name;
 
     const std::string home = HomeTrashPath();
-    dev_t homeDev = 0;
-    if (!home.empty() && DeviceOf(home, homeDev) && homeDev == parent.st_dev) {
-        if (const int made = MakeDirs(home); made != 0) {
+    MountFacts homeMount;
+    if (!home.empty() && MountOfPath(home, homeMount) && OnOneMount(homeMount, parent)) {
+        if (const int made = MakeDirectories(home); made != 0) {
             return made;
         }
         const UniqueFd trash(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -281,70 +287,4 @@ int SendToRecycleBin(int dirFd, const std::string& name) {
         return ErrnoOr(EACCES);
     }
     return MoveInto(trash.get(), dirFd, name, original.substr(prefix.size()));
-}
-
-TrashDirectories::TrashDirectories() : homeTrash(HomeTrashPath()) {
-    homeTrashName = "Trash";
-    if (homeTrash.empty()) {
-        return;
-    }
-    if (char* real = realpath(homeTrash.c_str(), nullptr); real != nullptr) {
-        const std::string resolved = real;
-        std::free(real);
-        homeTrashName = resolved.substr(resolved.rfind('/') + 1);
-    }
-}
-
-namespace {
-bool IsMountTrashName(const std::string& name) {
-    if (name == ".Trash") {
-        return true;
-    }
-    const std::string prefix = ".Trash-";
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
-        return false;
-    }
-    return name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
-}
-} // namespace
-
-bool TrashDirectories::IsTrash(int dirFd, const std::string& name) const {
-    if (!homeTrash.empty() && name == homeTrashName) {
-        struct stat entry {};
-        struct stat trash {};
-        if (fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-            stat(homeTrash.c_str(), &trash) == 0 && SameFile(entry, trash)) {
-            return true;
-        }
-    }
-    return IsMountTrashName(name) && IsMountTop(dirFd);
-}
-
-bool TrashDirectories::Contains(int dirFd) const {
-    struct stat home {};
-    const bool hasHome = !homeTrash.empty() && stat(homeTrash.c_str(), &home) == 0;
-    const std::string ownTopdirTrash = ".Trash-" + std::to_string(getuid());
-    UniqueFd cur(openat(dirFd, ".", kDirFlags));
-    struct stat curSt {};
-    while (cur.ok() && fstat(cur.get(), &curSt) == 0) {
-        if (hasHome && SameFile(curSt, home)) {
-            return true;
-        }
-        UniqueFd up(openat(cur.get(), "..", kDirFlags));
-        struct stat upSt {};
-        if (!up.ok() || fstat(up.get(), &upSt) != 0 || SameFile(upSt, curSt)) {
-            return false;
-        }
-        if (IsMountTop(up.get())) {
-            for (const std::string& name : {std::string(".Trash"), ownTopdirTrash}) {
-                struct stat st {};
-                if (fstatat(up.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    SameFile(st, curSt)) {
-                    return true;
-                }
-            }
-        }
-        cur = std::move(up);
-    }
-    return false;
 }

@@ -11,14 +11,18 @@
 //
 // The entry is moved with renameat from `dirFd`, so no path to it is resolved: a directory of its
 // path swapped for a link meanwhile cannot make it move anything else. The trash is the one of
-// the entry's file system: the home trash ($XDG_DATA_HOME/Trash, by default
-// ~/.local/share/Trash) when that lies on the same device; otherwise, at the top directory of the
-// mount the entry lies in, $topdir/.Trash/$uid when $topdir/.Trash is a real directory with the
-// sticky bit set, else $topdir/.Trash-$uid (created with mode 0700). A trash directory that is a
-// link or belongs to another user is not used. The info file (Path percent-encoded, absolute in
-// the home trash and relative to $topdir there, DeletionDate in local time) is created first,
-// exclusively; on a clash of names both get the next free ".N" suffix; when the move fails the
-// info file is removed again.
+// the entry's mount (a bind mount is a mount of its own, though its device is the same): the
+// home trash ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash, created when missing) when
+// that lies on the same mount; otherwise the trash at the top directory of the entry's mount
+// that ChooseTopdirTrash (TrashDirectories.h) picks: $topdir/.Trash/$uid under a sticky
+// $topdir/.Trash, else $topdir/.Trash-$uid, each created with mode 0700; a trash directory that
+// is a link or belongs to another user is not used. The info file (Path percent-encoded,
+// absolute in the home trash and relative to $topdir there, DeletionDate in local time) is
+// created first, exclusively; when the name is taken, both take a suffix: ".2" to ".9" first,
+// then a random one of 16 hex digits, so the search costs the same however many entries of
+// that name the trash holds. A name is shortened where the info file's name would not fit a
+// directory entry, leaving room for the suffix. When the move fails the info file is removed
+// again. An entry that is itself the top of a mount is not moved (EXDEV).
 //
 // On Windows the shell's recycle bin: SHFileOperationW(FO_DELETE) on the held directory's path
 // and `name`, owned by the desktop window, with exactly FOF_NOCONFIRMATION | FOF_ALLOWUNDO |
@@ -27,26 +31,3 @@
 // (fAnyOperationsAborted) gives ERROR_CANCELLED (1223). A name that is not a plain entry name
 // gives ERROR_INVALID_NAME (123).
 int SendToRecycleBin(DirRef dir, const std::string& name);
-
-// Recognises the user's trash directories, so that a walk can leave them alone: the home trash,
-// and the ".Trash" and ".Trash-<uid>" directories at the top of a mount. Where the home trash is
-// comes from the environment when the object is made. On Windows the system's folders at a
-// volume's root: "$Recycle.Bin" and "System Volume Information" (in any letter case).
-class TrashDirectories {
-public:
-    TrashDirectories();
-
-    // True when the entry `name` of the directory that `dir` refers to is one of the trash
-    // directories. Cheap for every other name: a name is looked at more closely only when it is
-    // the home trash's own or begins with ".Trash".
-    bool IsTrash(DirRef dir, const std::string& name) const;
-
-    // True when the directory that `dir` refers to is a trash directory or lies inside one.
-    bool Contains(DirRef dir) const;
-
-#ifndef _WIN32
-private:
-    std::string homeTrash;     // its path, "" where there is no home
-    std::string homeTrashName; // the name it has in its parent directory, links resolved
-#endif
-};

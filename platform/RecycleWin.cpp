@@ -5,7 +5,6 @@
 #include <shellapi.h>
 
 #include "Win32.h"
-#include "WinPath.h"
 
 namespace {
 // The shell's own flags, and no other: no confirmation, to the bin, and a question before an
@@ -34,14 +33,4 @@ int SendToRecycleBin(DirRef dir, const std::string& name) {
     }
     // It ran, yet moved nothing (the bin could not be reached, the user said no).
     return request.fAnyOperationsAborted ? ERROR_CANCELLED : 0;
-}
-
-TrashDirectories::TrashDirectories() = default;
-
-bool TrashDirectories::IsTrash(DirRef dir, const std::string& name) const {
-    return dir != nullptr && dir->volumeRoot && winpath::IsSystemFolderName(name);
-}
-
-bool TrashDirectories::Contains(DirRef dir) const {
-    return dir != nullptr && winpath::IsInSystemFolder(Narrow(dir->path));
 }

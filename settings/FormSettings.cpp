@@ -23,8 +23,9 @@ int32_t StrToInt(const QString& text) {
     const char* last = first + bytes.size();
     int32_t value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last)
+    if (error != std::errc() || end != last) {
         throw std::logic_error("settings list entry is not a number: " + bytes.toStdString());
+    }
     return value;
 }
 
@@ -39,6 +40,8 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmSe
     // toggled, not clicked: every change of a tick counts, whether by mouse, keyboard or an
     // assistive tool's toggle action. FormShow's own changes come back here too and leave
     // tmpSettings as it is, since the box then shows what the copy already holds.
+    // Both boxes go to the one handler, named after the first as the form's design names it: it
+    // takes the "always on top" tick into the copy; the "log to file" tick is read at Apply.
     connect(ui->chbAlwaysOnTop, &QCheckBox::toggled, this,
             Guarded(this, &TfrmSettings::chbAlwaysOnTopClick));
     connect(ui->chbLogToFile, &QCheckBox::toggled, this,
@@ -55,8 +58,9 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmSe
 TfrmSettings::~TfrmSettings() = default;
 
 void TfrmSettings::FormShow() {
-    if (!settings)
+    if (!settings) {
         throw std::logic_error("settings dialog shown without a record");
+    }
     tmpSettings = *settings;
     ui->chbAlwaysOnTop->setChecked(tmpSettings.AlwaysOnTop);
     ui->chbLogToFile->setChecked(tmpSettings.LogToFile);
@@ -69,8 +73,9 @@ void TfrmSettings::FormShow() {
             break;
         }
     }
-    if (list->currentIndex() == -1)
+    if (list->currentIndex() == -1) {
         list->setCurrentIndex(list->count() - 1);
+    }
 }
 
 void TfrmSettings::chbAlwaysOnTopClick() {
@@ -83,8 +88,9 @@ void TfrmSettings::cmbMaxUiLogLinesChange() {
 }
 
 void TfrmSettings::btnApplyClick() {
-    if (!settings)
+    if (!settings) {
         throw std::logic_error("settings dialog applied without a record");
+    }
     tmpSettings.LogToFile = ui->chbLogToFile->isChecked();
     *settings = tmpSettings;
     accept();
@@ -98,8 +104,9 @@ void TfrmSettings::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // A spontaneous show is the window system mapping the window again (after minimizing,
     // say), not a new showing.
-    if (event->spontaneous())
+    if (event->spontaneous()) {
         return;
+    }
     centreOnDesktop();
     Guarded(this, &TfrmSettings::FormShow)();
 }
@@ -116,8 +123,9 @@ void TfrmSettings::keyPressEvent(QKeyEvent* event) {
 
 void TfrmSettings::centreOnDesktop() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen) {
         return;
+    }
     QRect frame = frameGeometry();
     frame.moveCenter(screen->geometry().center());
     move(frame.topLeft());

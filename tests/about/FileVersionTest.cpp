@@ -17,8 +17,9 @@ using testtree::TempDir;
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    if (!out) {
         throw std::runtime_error("cannot write " + path);
+    }
 }
 
 // File offset of the version note section, found from the section headers by hand (64-bit
@@ -33,8 +34,10 @@ size_t noteOffset(const std::string& image) {
     for (unsigned i = 0; i < eh.e_shnum; ++i) {
         Elf64_Shdr sh;
         std::memcpy(&sh, image.data() + eh.e_shoff + i * sizeof(Elf64_Shdr), sizeof sh);
-        if (std::strcmp(image.data() + names.sh_offset + sh.sh_name, ".note.quarnel.version") == 0)
+        if (std::strcmp(image.data() + names.sh_offset + sh.sh_name, ".note.quarnel.version") ==
+            0) {
             return sh.sh_offset;
+        }
     }
     throw std::runtime_error("no version note section");
 }

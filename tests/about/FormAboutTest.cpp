@@ -18,8 +18,9 @@ namespace {
 
 QLabel* label(const TfrmAbout& form, const char* name) {
     auto* l = form.findChild<QLabel*>(QString::fromLatin1(name));
-    if (l == nullptr)
+    if (l == nullptr) {
         throw std::runtime_error(std::string("no label ") + name);
+    }
     return l;
 }
 
@@ -59,8 +60,9 @@ TEST(TfrmAbout, LabelsShowTheirWholeTextInsideThePanelWithoutOverlap) {
     const auto* panel = form.findChild<QFrame*>("Panel1");
     ASSERT_NE(panel, nullptr);
     for (QLabel* l : panel->findChildren<QLabel*>()) {
-        if (l->objectName() == "ProgramIcon")
+        if (l->objectName() == "ProgramIcon") {
             continue;
+        }
         SCOPED_TRACE(l->objectName().toStdString());
         EXPECT_TRUE(panel->contentsRect().contains(l->geometry()));
         for (QLabel* other : panel->findChildren<QLabel*>()) {
@@ -69,10 +71,11 @@ TEST(TfrmAbout, LabelsShowTheirWholeTextInsideThePanelWithoutOverlap) {
                     << other->objectName().toStdString();
             }
         }
-        if (!l->wordWrap())
+        if (!l->wordWrap()) {
             EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
-        else
+        } else {
             EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include "LogLine.h"
 #include "Recycle.h"
 #include "RuleList.h"
+#include "ShownPath.h"
 #include "TempTree.h"
 
 using namespace testtree;
@@ -538,4 +539,49 @@ TEST_F(CleanDirectoryTest, TheHomeTrashInsideTheProjectIsLeftAlone) {
     for (const std::string& line : lines) {
         EXPECT_THAT(line, testing::Not(testing::HasSubstr("/data/Trash"))) << line;
     }
+}
+
+// A control byte is shown as four characters, so a path of them can outgrow the line: its middle
+// is left out, and the line still ends with what happened.
+TEST_F(CleanDirectoryTest, APathTooLongForTheLineIsShortenedInItsMiddleAndTheOutcomeStays) {
+    const std::string fits(200, '\x01');
+    const std::string deleted = std::string(240, '\x02') + ".obj";
+    const std::string dir(150, '\x03');
+    const std::string kept = std::string(250, '\x04') + ".obj";
+    touch(proj + "/" + fits + ".obj");
+    touch(proj + "/" + deleted);
+    touch(proj + "/" + dir + "/" + kept, "k");
+    ASSERT_EQ(chmod((proj + "/" + dir + "/" + kept).c_str(), 0444), 0);
+    CLog::Instance()->SetFile(tmp / "clean.log");
+
+    clean(kNoRules, VectorRuleList{{"*.obj"}});
+
+    ASSERT_EQ(lines.size(), 3u);
+    std::string escapedFits;
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        escapedFits += "\\x01";
+    }
+    const std::string shortened = "File " + proj + "/\\x02\\x02";
+    const std::string failed = "Failed to delete file " + proj + "/\\x03\\x03";
+    EXPECT_THAT(lines,
+                UnorderedElementsAre("File " + proj + "/" + escapedFits + ".obj deleted",
+                                     testing::StartsWith(shortened), testing::StartsWith(failed)));
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_LE(line.size(), static_cast<std::size_t>(CLog::kMaxMessageLength));
+        if (line.rfind(shortened, 0) == 0) {
+            EXPECT_THAT(line, testing::EndsWith("\\x02\\x02\\x02.obj deleted"));
+            EXPECT_THAT(line, testing::HasSubstr(kShortenedMark));
+        } else if (line.rfind(failed, 0) == 0) {
+            EXPECT_THAT(line, testing::EndsWith("\\x04\\x04\\x04.obj"));
+            EXPECT_THAT(line, testing::HasSubstr(kShortenedMark));
+        }
+    }
+    // The file has the same three lines whole.
+    const std::string file = readFile(tmp / "clean.log");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 3);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\x02'), 0);
+    EXPECT_NE(file.find(".obj deleted\n"), std::string::npos);
+    EXPECT_FALSE(exists(proj + "/" + deleted));
+    EXPECT_EQ(readFile(proj + "/" + dir + "/" + kept), "k");
 }

@@ -8,7 +8,7 @@
 #include "CLog.h"
 #include "CleanDirectory.h"
 #include "RuleList.h"
-#include "Utils.h"
+#include "WalkPaths.h"
 #include "WinTree.h"
 
 using namespace wintree;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CleanDirectory.h"
+#include "WildcardMatch.h"
 
 namespace {
 
@@ -70,5 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"100%.obj", "100%.obj", true}, MatchCase{"[a].obj", "[a].obj", true},
         MatchCase{"a.obj", "[a].obj", false}, MatchCase{"", "", true}, MatchCase{"a", "", false},
         MatchCase{"", "?", false},
-        // Two stars left for an exhausted name do not match.
-        MatchCase{"ab", "ab**", false}));
+        // Two stars left for an exhausted name do not match; with a byte to take, they do.
+        MatchCase{"ab", "ab**", false}, MatchCase{"abc", "ab**", true}, MatchCase{"", "**", false},
+        MatchCase{"x", "**", true}, MatchCase{"ab", "a**b", true}, MatchCase{"a", "a*?*", false},
+        // Many stars, each tried at many places.
+        MatchCase{"aaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*b", true},
+        MatchCase{"aaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*b", false},
+        MatchCase{"xaybzc.obj", "*a*b*c*.obj", true},
+        MatchCase{"xaybzc.ob", "*a*b*c*.obj", false}));

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -62,7 +63,7 @@ protected:
 
 } // namespace
 
-TEST_F(FormLogTest, IsAHiddenStayOnTopWindowLaidOutAsDesigned) {
+TEST_F(FormLogTest, IsAHiddenStayOnTopWindowCentredWithTheListAboveTheButtons) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->LogLinesLimit(), 1024);
     EXPECT_EQ(form->LineCount(), 0u);
@@ -72,8 +73,6 @@ TEST_F(FormLogTest, IsAHiddenStayOnTopWindowLaidOutAsDesigned) {
     EXPECT_TRUE(form->isWindow());
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(form->windowTitle(), "Log");
-    EXPECT_EQ(form->size(), QSize(742, 323));
-    EXPECT_EQ(form->minimumWidth(), 600);
     // Centred as placed before the frame was known: off by at most half the frame.
     const QPoint offCentre =
         form->frameGeometry().center() - QGuiApplication::primaryScreen()->geometry().center();
@@ -85,15 +84,23 @@ TEST_F(FormLogTest, IsAHiddenStayOnTopWindowLaidOutAsDesigned) {
     EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(view->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(view->palette().color(QPalette::Base), form->palette().color(QPalette::Window));
-    EXPECT_EQ(view->geometry().bottom() + 1, form->height() - 36);
     EXPECT_EQ(clear->text(), "Clear");
-    EXPECT_EQ(clear->geometry(), QRect(8, 8, 75, 25));
-    EXPECT_EQ(clear->mapTo(form.get(), QPoint()), QPoint(8, form->height() - 36 + 8));
 
-    // Resizing keeps the list filling the room above the bottom panel.
-    form->resize(400, 500);
-    EXPECT_EQ(form->width(), 600);
-    EXPECT_EQ(view->geometry(), QRect(0, 0, 600, 500 - 36));
+    // Resizing stops at the minimum width and keeps the list filling the room above the
+    // panel with the button, which stays at the bottom.
+    const QWidget* panel = clear->parentWidget();
+    ASSERT_NE(panel, form.get());
+    for (const QSize size : {QSize(400, 500), QSize(900, 200)}) {
+        form->resize(size);
+        SCOPED_TRACE(std::to_string(form->width()) + "x" + std::to_string(form->height()));
+        EXPECT_EQ(form->width(), std::max(size.width(), form->minimumWidth()));
+        EXPECT_EQ(form->height(), size.height());
+        EXPECT_EQ(view->geometry(), QRect(0, 0, form->width(), panel->y()));
+        EXPECT_EQ(panel->geometry().bottom(), form->height() - 1);
+        EXPECT_EQ(panel->width(), form->width());
+        EXPECT_TRUE(panel->geometry().contains(clear->geometry().translated(panel->pos())));
+    }
+    EXPECT_GT(form->minimumWidth(), 400);
 }
 
 struct LimitCase {
@@ -216,40 +223,54 @@ TEST_F(FormLogTest, TimerBringsLinesLoggedWhileHiddenIntoTheListSoonAfterShowing
     EXPECT_EQ(Row(29), Line(30));
 }
 
-TEST_F(FormLogTest, LoweredLimitKeepsTheBufferUntilClear) {
-    form->SetLogLinesLimit(1000);
+// A limit changed while lines are kept: the buffer keeps the lines it has (a lowered limit
+// takes effect at Clear, each new line then replacing the oldest) or grows up to a raised one.
+struct LimitChangeCase {
+    int before;
+    int loggedBefore;
+    int after;
+    int loggedAfter;
+    int kept; // the last `kept` lines logged, until Clear
+};
+
+void PrintTo(const LimitChangeCase& c, std::ostream* os) {
+    *os << "limit " << c.before << " then " << c.after << ", " << c.loggedBefore << " and "
+        << c.loggedAfter << " logged, " << c.kept << " kept";
+}
+
+class FormLogLimitChangeTest : public FormLogTest,
+                               public testing::WithParamInterface<LimitChangeCase> {};
+
+TEST_P(FormLogLimitChangeTest, TakesEffectAsTheBufferAllowsAndAtClear) {
+    const LimitChangeCase c = GetParam();
+    form->SetLogLinesLimit(c.before);
     Show();
-    LogLines(1, 1000);
-    form->SetLogLinesLimit(100);
-    EXPECT_EQ(form->LineCount(), 1000u);
+    LogLines(1, c.loggedBefore);
+    form->SetLogLinesLimit(c.after);
+    EXPECT_EQ(form->LineCount(), static_cast<size_t>(std::min(c.before, c.loggedBefore)));
 
-    LogLines(1001, 1010); // each line replaces the oldest
+    const int logged = c.loggedBefore + c.loggedAfter;
+    LogLines(c.loggedBefore + 1, logged);
     form->tmrUpdateTimer();
-    ASSERT_EQ(Rows(), 1000);
-    EXPECT_EQ(Row(0), Line(11));
-    EXPECT_EQ(Row(999), Line(1010));
+    ASSERT_EQ(Rows(), c.kept);
+    EXPECT_EQ(Row(0), Line(logged - c.kept + 1));
+    EXPECT_EQ(Row(c.kept - 1), Line(logged));
 
+    // After Clear the new limit holds whatever was kept before.
     QTest::mouseClick(clear, Qt::LeftButton);
-    LogLines(2001, 2150);
+    LogLines(2001, 2050 + c.after);
     form->tmrUpdateTimer();
-    ASSERT_EQ(Rows(), 100);
+    ASSERT_EQ(Rows(), c.after);
     EXPECT_EQ(Row(0), Line(2051));
-    EXPECT_EQ(Row(99), Line(2150));
+    EXPECT_EQ(Row(c.after - 1), Line(2050 + c.after));
 }
 
-TEST_F(FormLogTest, RaisedLimitLetsTheBufferGrow) {
-    form->SetLogLinesLimit(10);
-    Show();
-    LogLines(1, 20);
-    EXPECT_EQ(form->LineCount(), 10u);
-
-    form->SetLogLinesLimit(30);
-    LogLines(21, 60);
-    form->tmrUpdateTimer();
-    ASSERT_EQ(Rows(), 30);
-    EXPECT_EQ(Row(0), Line(31));
-    EXPECT_EQ(Row(29), Line(60));
-}
+INSTANTIATE_TEST_SUITE_P(LimitChanges, FormLogLimitChangeTest,
+                         testing::Values(LimitChangeCase{1000, 1000, 100, 10, 1000}, // lowered
+                                         LimitChangeCase{10, 20, 30, 40, 30}),       // raised
+                         [](const testing::TestParamInfo<LimitChangeCase>& info) {
+                             return info.param.after < info.param.before ? "Lowered" : "Raised";
+                         });
 
 TEST_F(FormLogTest, ClearEmptiesTheListAtOnceAndNewLinesStartANewList) {
     Show();

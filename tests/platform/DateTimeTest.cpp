@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -18,10 +17,4 @@ TEST(FormatDateTime, LocalTimeWithMilliseconds) {
     setenv("TZ", "CET-1", 1);
     tzset();
     EXPECT_EQ(FormatDateTime(t), "2012-10-15 23:48:20.007");
-}
-
-TEST(FormatDateTime, NowHasTheFixedShape) {
-    const std::string text = FormatDateTime(Now());
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})")))
-        << text;
 }

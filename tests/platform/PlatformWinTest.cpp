@@ -10,6 +10,7 @@
 #include "FileUtils.h"
 #include "FindFile.h"
 #include "Recycle.h"
+#include "TrashDirectories.h"
 #include "WinTree.h"
 
 using namespace wintree;

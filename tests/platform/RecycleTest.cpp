@@ -1,16 +1,12 @@
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,49 +17,16 @@
 #include "FileUtils.h"
 #include "Recycle.h"
 #include "TempTree.h"
+#include "TrashTestSupport.h"
 
 using namespace testtree;
+using namespace trashtest;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::MatchesRegex;
 
 namespace {
-
-// The descriptor of a directory, closed at the end of the scope.
-struct OpenDir {
-    explicit OpenDir(const std::string& path)
-        : fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~OpenDir() { close(fd); }
-    OpenDir(const OpenDir&) = delete;
-    OpenDir& operator=(const OpenDir&) = delete;
-    int fd;
-};
-
-// Sends `path` to the trash from the descriptor of its parent.
-int trash(const std::string& path) {
-    const OpenDir parent(ExtractFilePath(path));
-    return SendToRecycleBin(parent.fd, path.substr(ExtractFilePath(path).size()));
-}
-
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-// Runs a shell command; its standard output and error, and its exit status.
-std::pair<std::string, int> run(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return {"popen failed", -1};
-    }
-    std::string out;
-    char buffer[4096];
-    while (const size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
-        out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
 
 std::string localTimeNow() {
     const std::time_t now = std::time(nullptr);
@@ -72,10 +35,6 @@ std::string localTimeNow() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     return text;
-}
-
-std::string uid() {
-    return std::to_string(getuid());
 }
 
 class RecycleTest : public testing::Test {
@@ -142,14 +101,55 @@ TEST_F(RecycleTest, ClashingNamesTakeTheNextFreeSuffixAndReplaceNothing) {
                 HasSubstr("Path=" + tmp / "proj/d/CVS\n"));
 }
 
-TEST_F(RecycleTest, LongNameIsShortenedInTheTrashAndKeptWholeInItsPath) {
-    const std::string name(255, 'n');
-    touch(tmp / (name + "/f"), "f");
-    ASSERT_EQ(trash(tmp / name), 0);
+TEST_F(RecycleTest, LongNamesAreShortenedInTheTrashWithRoomForTheSuffixAndKeptWholeInTheirPath) {
+    // Both shorten to the same 245 bytes; the second needs ".2" and still fits.
+    const std::string first = std::string(250, 'n') + "first";
+    const std::string second = std::string(250, 'n') + "secnd";
+    touch(tmp / (first + "/f"), "1");
+    touch(tmp / (second + "/f"), "2");
+    ASSERT_EQ(trash(tmp / first), 0);
+    ASSERT_EQ(trash(tmp / second), 0);
     const std::string kept(255 - std::string(".trashinfo").size(), 'n');
-    EXPECT_EQ(readFile(home + "/files/" + kept + "/f"), "f");
+    const std::string keptBeforeSuffix = kept.substr(2) + ".2";
+    EXPECT_EQ(readFile(home + "/files/" + kept + "/f"), "1");
+    EXPECT_EQ(readFile(home + "/files/" + keptBeforeSuffix + "/f"), "2");
     EXPECT_THAT(readFile(home + "/info/" + kept + ".trashinfo"),
-                HasSubstr("Path=" + tmp / name + "\n"));
+                HasSubstr("Path=" + tmp / first + "\n"));
+    EXPECT_THAT(readFile(home + "/info/" + keptBeforeSuffix + ".trashinfo"),
+                HasSubstr("Path=" + tmp / second + "\n"));
+}
+
+TEST_F(RecycleTest, PastTheCountedSuffixesANameTakesARandomOneThatTheToolsListAndRestore) {
+    // CVS and CVS.2 to CVS.9 taken; the next two take random suffixes, each its own.
+    std::vector<std::string> projects;
+    for (int i = 0; i < 11; ++i) {
+        projects.push_back(tmp / ("proj/p" + std::to_string(i)));
+        touch(projects.back() + "/CVS/from", std::to_string(i));
+        ASSERT_EQ(trash(projects.back() + "/CVS"), 0) << i;
+    }
+    std::vector<std::string> randomNames;
+    for (const std::string& name : listDir(home + "/files")) {
+        if (!std::regex_match(name, std::regex("CVS(\\.[2-9])?"))) {
+            randomNames.push_back(name);
+        }
+    }
+    ASSERT_EQ(listDir(home + "/files").size(), 11u);
+    ASSERT_EQ(randomNames.size(), 2u);
+    for (const std::string& name : randomNames) {
+        EXPECT_THAT(name, MatchesRegex("CVS\\.[0-9a-f]{16}"));
+        EXPECT_TRUE(exists(home + "/info/" + name + ".trashinfo")) << name;
+    }
+    EXPECT_EQ(readFile(home + "/files/CVS.9/from"), "8");
+
+    const auto [listed, listStatus] = run("trash-list");
+    ASSERT_EQ(listStatus, 0) << listed;
+    EXPECT_THAT(listed, HasSubstr(" " + projects[10] + "/CVS\n"));
+    const auto [restored, restoreStatus] =
+        run("echo 0 | trash-restore " + shellQuoted(projects[10]));
+    ASSERT_EQ(restoreStatus, 0) << restored;
+    EXPECT_EQ(readFile(projects[10] + "/CVS/from"), "10");
+    EXPECT_EQ(listDir(home + "/files").size(), 10u);
+    EXPECT_EQ(listDir(home + "/info").size(), 10u);
 }
 
 TEST_F(RecycleTest, NameThatIsNotUtf8IsMovedAsItsBytesAndEncodedInItsPath) {
@@ -185,7 +185,7 @@ TEST_F(RecycleTest, TheTrashToolsListAndRestoreWhatWasMoved) {
                   << "), the check through GIO is left out\n";
     }
 
-    const auto [restored, restoreStatus] = run("echo 0 | trash-restore " + quoted(dir));
+    const auto [restored, restoreStatus] = run("echo 0 | trash-restore " + shellQuoted(dir));
     ASSERT_EQ(restoreStatus, 0) << restored;
     EXPECT_EQ(readFile(dir + "/CVS/Entries"), "e");
     EXPECT_EQ(readFile(dir + "/CVS/deep/x"), "x");
@@ -204,65 +204,6 @@ TEST_F(RecycleTest, FailedMoveLeavesTheEntryInPlaceAndNoInfoFile) {
     EXPECT_THAT(listDir(tmp / "proj/CVS/data/Trash/info"), IsEmpty());
     EXPECT_THAT(listDir(tmp / "proj/CVS/data/Trash/files"), IsEmpty());
 }
-
-namespace {
-
-// Runs `body` in a child process that has a mount namespace of its own, a fresh tmpfs mounted
-// at each of `tmpfs` and, for each pair of `binds`, the first path bound onto the second; the
-// child is confined to `sandbox` (SandboxIn) once the mounts are made. The child's failed
-// assertions are printed by the child; the test fails when any did, and is skipped where the
-// machine offers no namespace to mount in.
-void inMountNamespace(const std::string& sandbox, const std::vector<std::string>& tmpfs,
-                      const std::vector<std::pair<std::string, std::string>>& binds,
-                      const std::function<void()>& body) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const uid_t uid = getuid();
-        const gid_t gid = getgid();
-        // Root can make a mount namespace; anyone else first makes a user namespace to own it,
-        // keeping their own ids in it.
-        const bool asUser = geteuid() != 0;
-        if (unshare(asUser ? CLONE_NEWUSER | CLONE_NEWNS : CLONE_NEWNS) != 0) {
-            _exit(77);
-        }
-        if (asUser) {
-            std::ofstream("/proc/self/setgroups") << "deny";
-            std::ofstream("/proc/self/uid_map") << uid << ' ' << uid << " 1";
-            std::ofstream("/proc/self/gid_map") << gid << ' ' << gid << " 1";
-        }
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            _exit(77);
-        }
-        for (const std::string& dir : tmpfs) {
-            mkdirp(dir);
-            if (mount("qc-test", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
-                _exit(77);
-            }
-        }
-        for (const auto& [from, to] : binds) {
-            mkdirp(to);
-            if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-                _exit(77);
-            }
-        }
-        SandboxIn(sandbox);
-        body();
-        std::fflush(stdout);
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) {
-        GTEST_SKIP() << "no mount namespace with tmpfs or bind mounts here: the trash on another "
-                        "file system is not tested";
-    }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are printed above";
-}
-
-} // namespace
 
 TEST(TopdirTrash, OnAnotherFileSystemTheTrashAtTheTopOfItsMountIsUsedWhenItPassesTheChecks) {
     TempDir tmp;
@@ -338,67 +279,44 @@ TEST(TopdirTrash, OnAnotherFileSystemTheTrashAtTheTopOfItsMountIsUsedWhenItPasse
     });
 }
 
-TEST(TopdirTrash, AMoveThatWouldCrossMountsFailsAndCopiesNothing) {
+TEST(TopdirTrash, ABindMountIsAMountOfItsOwnThoughItsDeviceIsTheSame) {
     TempDir tmp;
     touch(tmp / "proj/CVS/Entries", "e");
-    inMountNamespace(tmp.path(), {}, {{tmp / "proj", tmp / "bound"}}, [&] {
-        const int status = trash(tmp / "bound/CVS");
-        EXPECT_EQ(status, EXDEV);
-        EXPECT_EQ(readFile(tmp / "proj/CVS/Entries"), "e");
-        EXPECT_THAT(listDir(tmp / "data/Trash/files"), IsEmpty());
-        EXPECT_THAT(listDir(tmp / "data/Trash/info"), IsEmpty());
-    });
-}
+    touch(tmp / "proj/withdata/__history/h", "h");
+    touch(tmp / "proj/mnt/inside", "i");
+    mkdirp(tmp / "other");
+    inMountNamespace(
+        tmp.path(), {}, {{tmp / "other", tmp / "proj/mnt"}, {tmp / "proj", tmp / "bound"}}, [&] {
+            // The home trash lies on the mount of the temporary directory, the entry in the bind
+            // mount: the trash at the top of the bind mount takes it, as trash-put does.
+            const std::string top = tmp / "bound";
+            const std::string topTrash = top + "/.Trash-" + uid();
+            ASSERT_EQ(trash(top + "/CVS"), 0);
+            EXPECT_FALSE(exists(top + "/CVS"));
+            EXPECT_EQ(readFile(topTrash + "/files/CVS/Entries"), "e");
+            EXPECT_THAT(readFile(topTrash + "/info/CVS.trashinfo"),
+                        MatchesRegex("\\[Trash Info\\]\nPath=CVS\nDeletionDate=[-0-9T:]{19}\n"));
+            EXPECT_FALSE(exists(tmp / "data/Trash/files/CVS"));
+            const auto [listed, listStatus] = run("trash-list");
+            EXPECT_EQ(listStatus, 0) << listed;
+            EXPECT_THAT(listed, HasSubstr(" " + top + "/CVS\n"));
+            const auto [restored, restoreStatus] =
+                run("echo 0 | trash-restore " + shellQuoted(top));
+            EXPECT_EQ(restoreStatus, 0) << restored;
+            EXPECT_EQ(readFile(top + "/CVS/Entries"), "e");
+            EXPECT_THAT(listDir(topTrash + "/files"), IsEmpty());
 
-TEST(TrashDirectories, RecognisesTheHomeTrashWhereverItsLinkLeads) {
-    TempDir tmp;
-    SandboxIn(tmp.path());
-    mkdirp(tmp / "data/Trash/files/x");
-    mkdirp(tmp / "proj/Trash");
-    mkdirp(tmp / "proj/.Trash-0");
-    {
-        const TrashDirectories trashDirs;
-        const OpenDir data(tmp / "data");
-        const OpenDir proj(tmp / "proj");
-        EXPECT_TRUE(trashDirs.IsTrash(data.fd, "Trash"));
-        EXPECT_FALSE(trashDirs.IsTrash(proj.fd, "Trash"));
-        EXPECT_FALSE(trashDirs.IsTrash(proj.fd, ".Trash-0")); // not at the top of a mount
-        EXPECT_TRUE(trashDirs.Contains(OpenDir(tmp / "data/Trash").fd));
-        EXPECT_TRUE(trashDirs.Contains(OpenDir(tmp / "data/Trash/files/x").fd));
-        EXPECT_FALSE(trashDirs.Contains(proj.fd));
-        EXPECT_FALSE(trashDirs.Contains(data.fd));
-    }
-    // A home trash that is a link: the directory it leads to is the trash.
-    removeTree(tmp / "data/Trash");
-    mkdirp(tmp / "elsewhere/bin");
-    symlink(tmp / "elsewhere/bin", tmp / "data/Trash");
-    const TrashDirectories trashDirs;
-    const OpenDir elsewhere(tmp / "elsewhere");
-    EXPECT_TRUE(trashDirs.IsTrash(elsewhere.fd, "bin"));
-    EXPECT_TRUE(trashDirs.Contains(OpenDir(tmp / "elsewhere/bin").fd));
-}
+            // A home trash inside the same bind mount is on the entry's mount: it takes the entry.
+            setenv("XDG_DATA_HOME", (top + "/withdata/data").c_str(), 1);
+            ASSERT_EQ(trash(top + "/withdata/__history"), 0);
+            EXPECT_EQ(readFile(top + "/withdata/data/Trash/files/__history/h"), "h");
+            EXPECT_THAT(readFile(top + "/withdata/data/Trash/info/__history.trashinfo"),
+                        HasSubstr("Path=" + top + "/withdata/__history\n"));
 
-TEST(TrashDirectories, RecognisesTheTrashesAtTheTopOfAMount) {
-    TempDir tmp;
-    const std::string top = tmp / "mnt";
-    inMountNamespace(tmp.path(), {top}, {}, [&] {
-        for (const char* dir :
-             {".Trash/0", ".Trash-0", ".Trash-1000", ".Trash-x", ".Trashy", "sub/.Trash-0"}) {
-            mkdirp(top + "/" + dir);
-        }
-        mkdirp(top + "/.Trash-" + uid() + "/files/CVS");
-        const TrashDirectories trashDirs;
-        const OpenDir mnt(top);
-        for (const char* name : {".Trash", ".Trash-0", ".Trash-1000"}) {
-            EXPECT_TRUE(trashDirs.IsTrash(mnt.fd, name)) << name;
-        }
-        for (const char* name : {".Trash-x", ".Trashy", "sub"}) {
-            EXPECT_FALSE(trashDirs.IsTrash(mnt.fd, name)) << name;
-        }
-        EXPECT_FALSE(trashDirs.IsTrash(OpenDir(top + "/sub").fd, ".Trash-0"));
-        EXPECT_TRUE(trashDirs.Contains(OpenDir(top + "/.Trash/0").fd));
-        EXPECT_TRUE(trashDirs.Contains(OpenDir(top + "/.Trash-" + uid() + "/files/CVS").fd));
-        EXPECT_FALSE(trashDirs.Contains(OpenDir(top + "/sub/.Trash-0").fd));
-        EXPECT_FALSE(trashDirs.Contains(mnt.fd));
-    });
+            // An entry that is itself the top of a mount cannot be renamed anywhere: left alone.
+            EXPECT_EQ(trash(tmp / "proj/mnt"), EXDEV);
+            EXPECT_THAT(listDir(tmp / "proj/mnt"), IsEmpty()); // the mount over it, empty
+            EXPECT_THAT(listDir(top + "/withdata/data/Trash/files"), ElementsAre("__history"));
+        });
+    EXPECT_EQ(readFile(tmp / "proj/mnt/inside"), "i");
 }

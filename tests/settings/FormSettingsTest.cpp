@@ -74,8 +74,9 @@ protected:
             EXPECT_TRUE(dlg.isVisible());
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
             user();
-            if (dlg.isVisible())
+            if (dlg.isVisible()) {
                 guard.start(3000);
+            }
         });
         return dlg.exec();
     }
@@ -149,8 +150,9 @@ TEST_F(SettingsDialog, ListShowsFirstEntryNotBelowTheLimitAndTheLimitStaysUnless
 
 TEST_F(SettingsDialog, HoldsTheSevenFixedEntriesAndTakesNoTyping) {
     QStringList entries;
-    for (int i = 0; i < list->count(); ++i)
+    for (int i = 0; i < list->count(); ++i) {
         entries << list->itemText(i);
+    }
     EXPECT_EQ(entries, (QStringList{"100", "200", "500", "1000", "2000", "5000", "10000"}));
     EXPECT_FALSE(list->isEditable());
 }
@@ -162,7 +164,10 @@ class SettingsDialogOption : public SettingsDialog,
                              public ::testing::WithParamInterface<std::tuple<Option, Closing>> {};
 
 TEST_P(SettingsDialogOption, OnlyApplyWritesTheChangeAndNothingElseChanges) {
-    const auto [option, closing] = GetParam();
+    // Named apart, not bound as a pair: the lambda below takes them, and clang-tidy's parser
+    // (clang 14) does not yet let a lambda capture a structured binding.
+    const Option option = std::get<0>(GetParam());
+    const Closing closing = std::get<1>(GetParam());
     const Settings before = record;
     Settings changed = before;
 
@@ -236,15 +241,17 @@ TEST_F(SettingsDialog, AlwaysOnTopTakesEveryChangeOfTheTickNotOnlyClicks) {
              QTest::keyClick(alwaysOnTop, Qt::Key_Space);
          }},
     };
-    for (const auto& [how, toggle] : ways) {
-        SCOPED_TRACE(how);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.first);
+        const std::function<void()>& toggle = way.second;
         for (const bool twice : {false, true}) {
             record = distinctiveRecord();
             runModal([&] {
                 showTab(generalTab);
                 toggle();
-                if (twice)
+                if (twice) {
                     toggle();
+                }
                 EXPECT_EQ(alwaysOnTop->isChecked(), !twice);
                 QTest::mouseClick(apply, Qt::LeftButton);
             });
@@ -397,8 +404,9 @@ TEST_F(SettingsDialog, EveryTextFitsItsControl) {
             }
         }
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{alwaysOnTop, logToFile, list})
+    for (QWidget* w : std::initializer_list<QWidget*>{alwaysOnTop, logToFile, list}) {
         EXPECT_LE(w->sizeHint().width(), w->width()) << w->objectName().toStdString();
+    }
     // A push button's size hint never goes below 80; its text needs far less.
     for (QPushButton* button : {apply, cancel}) {
         const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 12;

@@ -1,4 +1,4 @@
-#include "Utils.h"
+#include "WalkPaths.h"
 
 #include "FileUtils.h"
 

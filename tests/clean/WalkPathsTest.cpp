@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Utils.h"
+#include "WalkPaths.h"
 
 TEST(MakeSubdirMask, AppendsTheNameToTheDirectoryPartAndKeepsTheFilePart) {
     EXPECT_EQ(MakeSubdirMask("/proj/*.*", "sub"), "/proj/sub/*.*");

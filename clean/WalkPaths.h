@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+// The masks the walk builds and the paths its log lines show.
+
 // The size of the path buffer the walk's masks were once built in, NUL included. The length
 // bound of the walk is expressed with it.
 inline constexpr std::size_t kMaxPath = 260;

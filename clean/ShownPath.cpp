@@ -1,0 +1,76 @@
+#include "ShownPath.h"
+
+#include <vector>
+
+#include "WalkPaths.h"
+
+namespace {
+// The number of bytes from `at` that belong together: a well-formed UTF-8 sequence, else one.
+std::size_t UnitLength(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    }
+    if (at + length > text.size()) {
+        return 1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
+            return 1;
+        }
+    }
+    return length;
+}
+} // namespace
+
+std::string ShownPath(const std::string& path, std::size_t room) {
+    std::string escaped = EscapeControlBytes(path);
+    if (escaped.size() <= room) {
+        return escaped;
+    }
+    const std::size_t markLength = sizeof kShortenedMark - 1;
+    if (room <= markLength) {
+        return kShortenedMark;
+    }
+    // The units of the path, as (first byte, byte count), each shown as one piece.
+    struct Unit {
+        std::size_t at;
+        std::size_t length;
+    };
+    std::vector<Unit> units;
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t length = UnitLength(path, at);
+        units.push_back({at, length});
+        at += length;
+    }
+    const auto shown = [&](const Unit& unit) {
+        return EscapeControlBytes(path.substr(unit.at, unit.length)).size();
+    };
+
+    const std::size_t space = room - markLength;
+    std::size_t headUnits = 0;
+    std::size_t headLength = 0;
+    while (headUnits < units.size() && headLength + shown(units[headUnits]) <= space / 2) {
+        headLength += shown(units[headUnits++]);
+    }
+    std::size_t tailStart = units.size();
+    std::size_t tailLength = 0;
+    while (tailStart > headUnits &&
+           headLength + tailLength + shown(units[tailStart - 1]) <= space) {
+        tailLength += shown(units[--tailStart]);
+    }
+    const auto bytesOf = [&](std::size_t from, std::size_t to) {
+        return from == to ? std::string()
+                          : path.substr(units[from].at,
+                                        units[to - 1].at + units[to - 1].length - units[from].at);
+    };
+    std::string result = EscapeControlBytes(bytesOf(0, headUnits));
+    result.append(kShortenedMark);
+    result.append(EscapeControlBytes(bytesOf(tailStart, units.size())));
+    return result;
+}

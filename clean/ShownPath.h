@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A path as a log line shows it.
+
+// A backslash and three dots, which escaping never writes (each backslash it writes is followed
+// by 'x' or a second backslash): it stands where ShownPath left the middle of a path out.
+inline constexpr char kShortenedMark[] = "\\...";
+
+// EscapeControlBytes(path) (WalkPaths.h) when that has at most `room` bytes. Otherwise its start
+// and its end with kShortenedMark between them, `room` bytes at most in all (the mark alone when
+// `room` is shorter than it): half the room for the start, the rest for the end. The cuts fall
+// between whole escapes and whole UTF-8 characters, never inside one.
+std::string ShownPath(const std::string& path, std::size_t room);

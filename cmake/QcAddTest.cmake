@@ -1,0 +1,42 @@
+# The test programs' helper; tests/CMakeLists.txt includes it after setting QC_TEST_ENV, the
+# environment every test runs in.
+
+# GoogleTest exits with 0 when a test skips, which CTest counts as passed. A run whose output
+# ends with a line of GoogleTest's list of skipped tests counts as skipped instead. CTest lets
+# this expression win over the exit code, so it asks that no bracket and no "=" follow that line:
+# GoogleTest lists failures ("[  FAILED  ] ...") after skips, and a sanitizer's report begins
+# with "==", so a run that also failed stays a failure. (A newline cannot stand in the
+# expression: the discovered tests' properties pass through a command line; its brackets pair
+# up, as a CMake list needs.) A whole run is
+# skipped when any one of its tests skipped and none failed.
+set(QC_GTEST_SKIPPED "\\[  SKIPPED \\] [^][=]*$")
+
+# qc_add_test(<name> SOURCES <file>... [LIBS <target>...] [QT] [MAIN <file>])
+# QT: widget tests; the program links Qt Test and gets a QApplication through the shared Qt test
+#     main.
+# MAIN: the program's own main() (an application object of the program's own, say) in place of
+#     the shared one.
+function(qc_add_test name)
+    cmake_parse_arguments(ARG "QT" "MAIN" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_MAIN} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE qc_test_support ${ARG_LIBS} GTest::gmock)
+    if(ARG_QT)
+        target_link_libraries(${name} PRIVATE Qt6::Test)
+    endif()
+    if(ARG_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest)
+    elseif(ARG_QT)
+        target_link_libraries(${name} PRIVATE qc_test_qtmain)
+    else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    gtest_discover_tests(${name}
+        PROPERTIES ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}"
+        DISCOVERY_TIMEOUT 60)
+    # The whole program in one process as well, as it runs by hand: a test that leans on being
+    # the first of its process, or that leaves its process unfit for the next, fails here. These
+    # runs carry the label "whole": `ctest --preset dev -LE whole` leaves them out.
+    add_test(NAME ${name}.whole COMMAND ${name})
+    set_tests_properties(${name}.whole PROPERTIES
+        ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}" LABELS whole)
+endfunction()

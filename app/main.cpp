@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "DisplayPlatform.h"
 #include "FormMain.h"
+#include "ProcessEnd.h"
 
 int main(int argc, char** argv) {
     // Before the application object, which would abort without a display.
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     } catch (...) {
         Application::ShowCurrentException();
     }
+    EndBeforeWaylandTeardown();
     return 0;
 }

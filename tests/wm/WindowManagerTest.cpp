@@ -247,20 +247,26 @@ TEST_F(WindowManager, SigtermDuringALongCleanEndsItAtOnceWithATrueLogAndTheSetti
         15s));
     ASSERT_TRUE(wm::WaitFor([&] { return logSize() > 100000; }, 30s));
 
-    // The deletions so far leave the file system a backlog that the INI file's fsync would
-    // wait for; that time is the disk's, not the program's.
-    {
-        const int dir = open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY);
-        syncfs(dir);
-        close(dir);
-    }
-    kill(program, SIGTERM);
-    const auto asked = std::chrono::steady_clock::now();
-    const int code = Ended(10s);
-    const auto took = std::chrono::steady_clock::now() - asked;
-    ASSERT_EQ(code, 0);
-    EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                        << " ms";
+    // What the walk does after the signal is counted in log lines, not in time, which a loaded
+    // machine stretches: the program is held still while the lines so far are counted and the
+    // signal is sent, so that every line beyond that count was written after the signal. The
+    // signal goes to the thread that walks, as the kernel hands a process's signal to its main
+    // thread whenever that thread can take it; so the count is the program's, not the
+    // scheduler's.
+    const auto lines = [this] {
+        const std::string log = readFile(logFile);
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    ASSERT_EQ(kill(program, SIGSTOP), 0);
+    int stopped = 0;
+    ASSERT_EQ(waitpid(program, &stopped, WUNTRACED), program);
+    ASSERT_TRUE(WIFSTOPPED(stopped));
+    const auto before = lines();
+    ASSERT_EQ(tgkill(program, program, SIGTERM), 0);
+    ASSERT_EQ(kill(program, SIGCONT), 0);
+    ASSERT_EQ(Ended(10s), 0);
+    // The walk ends with the entry in hand: at most its one line comes after the signal.
+    EXPECT_LE(lines() - before, 1);
 
     // Every line names a file that is gone, and every file that is gone has its line.
     const std::string log = readFile(logFile);

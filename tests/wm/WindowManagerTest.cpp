@@ -45,6 +45,9 @@ protected:
         touch(exe, readFile(QC_EXE_PATH));
         ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
         mkdirp(tmp / "proj");
+        // A runtime folder of each test's own: programs started side by side share none.
+        mkdirp(runtime);
+        ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
     }
     void TearDown() override {
         wm::Stop(program);
@@ -54,7 +57,8 @@ protected:
     // Starts the program with `iniBody` as its INI file and waits for its main window.
     void Start(const std::string& iniBody) {
         touch(ini, iniBody);
-        program = wm::Spawn({exe}, {{"QT_QPA_PLATFORM", "xcb"}}, tmp.path());
+        program = wm::Spawn({exe}, {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}},
+                            tmp.path());
         main = desktop->WaitForWindow(program, kMainTitle);
         ASSERT_NE(main, 0u) << "no main window";
     }
@@ -112,6 +116,7 @@ protected:
     std::string exe = tmp / "quarnel-clean";
     std::string ini = tmp / "quarnel-clean.ini";
     std::string logFile = tmp / "quarnel-clean.log";
+    std::string runtime = tmp / "runtime";
     std::unique_ptr<wm::Desktop> desktop;
     pid_t program = -1;
     unsigned long main = 0;

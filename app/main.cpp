@@ -12,6 +12,7 @@
 #endif
 #include "FileVersion.h"
 #include "FormMain.h"
+#include "ProcessEnd.h"
 #include "SingleInstance.h"
 
 namespace {
@@ -44,16 +45,18 @@ int main(int argc, char** argv) {
         app.Title = QStringLiteral("Quarnel project cleaner");
         const std::string exeName = ExeName();
         SingleInstance instance(IniFilePath(exeName));
-        if (instance.HandedOver()) {
-            return 0;
+        // A second start that handed over to the running one ends here, with nothing read or
+        // stored (and past the same end as the first, below).
+        if (!instance.HandedOver()) {
+            const AppWindows windows(exeName);
+            instance.RaiseOnRequest(&windows.Main());
+            app.CloseOnTerminationSignals(&windows.Main());
+            windows.Main().show();
+            app.exec();
         }
-        const AppWindows windows(exeName);
-        instance.RaiseOnRequest(&windows.Main());
-        app.CloseOnTerminationSignals(&windows.Main());
-        windows.Main().show();
-        app.exec();
     } catch (...) {
         Application::ShowCurrentException();
     }
+    EndBeforeWaylandTeardown();
     return 0;
 }

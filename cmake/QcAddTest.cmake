@@ -6,8 +6,7 @@
 # this expression win over the exit code, so it asks that no bracket and no "=" follow that line:
 # GoogleTest lists failures ("[  FAILED  ] ...") after skips, and a sanitizer's report begins
 # with "==", so a run that also failed stays a failure. (A newline cannot stand in the
-# expression: the discovered tests' properties pass through a command line; its brackets pair
-# up, as a CMake list needs.) A whole run is
+# expression, and its brackets pair up, as a CMake list needs.) A whole run is
 # skipped when any one of its tests skipped and none failed.
 set(QC_GTEST_SKIPPED "\\[  SKIPPED \\] [^][=]*$")
 
@@ -30,9 +29,17 @@ function(qc_add_test name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
-    gtest_discover_tests(${name}
-        PROPERTIES ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}"
-        DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
+    # The discovered tests get their properties from a file of their own, read after their list:
+    # a list given to gtest_discover_tests' PROPERTIES reaches them flattened, so that ENVIRONMENT
+    # would keep only its first variable and take the others for property names.
+    set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(WRITE ${properties_file} "if(${name}_TESTS)\n"
+        "    set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+        "        ENVIRONMENT [==[${QC_TEST_ENV}]==]\n"
+        "        SKIP_REGULAR_EXPRESSION [==[${QC_GTEST_SKIPPED}]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
     # The whole program in one process as well, as it runs by hand: a test that leans on being
     # the first of its process, or that leaves its process unfit for the next, fails here. These
     # runs carry the label "whole": `ctest --preset dev -LE whole` leaves them out.

@@ -223,9 +223,23 @@ TEST(Executable, OnWaylandItKeepsTheStoredPosition) {
     compositor.setStandardErrorFile(QString::fromStdString(tmp / "weston.log"));
     compositor.start("weston", {"--backend=headless-backend.so", "--socket=wl-quarnel",
                                 "--shell=kiosk-shell.so", "--idle-time=0"});
-    if (!compositor.waitForStarted(5000) ||
-        !WaitFor([&] { return exists(tmp / "runtime/wl-quarnel"); }, std::chrono::seconds(10))) {
-        GTEST_SKIP() << "no headless weston here";
+    // Until weston listens or has ended (no headless backend here, say): a slow start on a loaded
+    // machine is waited for, not taken for a missing compositor.
+    const std::string socket = tmp / "runtime/wl-quarnel";
+    if (!compositor.waitForStarted(-1)) {
+        GTEST_SKIP() << "no weston here";
+    }
+    WaitFor(
+        [&] {
+            compositor.waitForFinished(0);
+            return exists(socket) || compositor.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(60));
+    if (!exists(socket)) {
+        if (compositor.state() == QProcess::NotRunning) {
+            GTEST_SKIP() << "no headless weston here: " << readFile(tmp / "weston.log");
+        }
+        FAIL() << "weston made no socket in 60 s";
     }
 
     const std::string exe = tmp / "quarnel-clean";

@@ -95,14 +95,16 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 }
 
 Desktop::Desktop() {
-    // The server picks a free display number and writes it to the pipe.
+    // The server picks a free display number and writes it to the pipe. It must not reset when
+    // its last client leaves: the first poll below for the window manager is such a client, and
+    // a reset drops openbox if it is still connecting then ("Failed to open the display").
     int fds[2];
     if (pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                    "-nolisten", "tcp"},
+                    "-nolisten", "tcp", "-noreset"},
                    {}, "", true);
     close(fds[1]);
     std::string number;
@@ -118,13 +120,30 @@ Desktop::Desktop() {
     display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
     manager = Spawn({"openbox"}, {}, "", true);
-    if (!WaitFor(
-            [] {
-                return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                       std::string::npos;
-            },
-            std::chrono::seconds(20))) {
-        throw std::runtime_error("openbox did not start on " + display);
+    // Until openbox manages the screen or gives up: an openbox that has ended is waited for no
+    // longer.
+    int status = 0;
+    bool ended = false;
+    const bool managed = WaitFor(
+        [&] {
+            if (Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                std::string::npos) {
+                return true;
+            }
+            ended = ended || waitpid(manager, &status, WNOHANG) == manager;
+            return ended;
+        },
+        std::chrono::seconds(20));
+    if (!managed || ended) {
+        // No destructor runs for a constructor that throws: end both here.
+        if (!ended) {
+            Stop(manager);
+        }
+        Stop(server);
+        unsetenv("DISPLAY");
+        throw std::runtime_error("openbox did not start on " + display +
+                                 (ended ? ", it ended with status " + std::to_string(status)
+                                        : ", it still ran after 20 s"));
     }
 }
 

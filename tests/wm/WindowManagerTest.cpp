@@ -45,6 +45,9 @@ protected:
         touch(exe, readFile(QC_EXE_PATH));
         ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
         mkdirp(tmp / "proj");
+        // A runtime folder of each test's own: programs started side by side share none.
+        mkdirp(runtime);
+        ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
     }
     void TearDown() override {
         wm::Stop(program);
@@ -54,7 +57,8 @@ protected:
     // Starts the program with `iniBody` as its INI file and waits for its main window.
     void Start(const std::string& iniBody) {
         touch(ini, iniBody);
-        program = wm::Spawn({exe}, {{"QT_QPA_PLATFORM", "xcb"}}, tmp.path());
+        program = wm::Spawn({exe}, {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}},
+                            tmp.path());
         main = desktop->WaitForWindow(program, kMainTitle);
         ASSERT_NE(main, 0u) << "no main window";
     }
@@ -112,6 +116,7 @@ protected:
     std::string exe = tmp / "quarnel-clean";
     std::string ini = tmp / "quarnel-clean.ini";
     std::string logFile = tmp / "quarnel-clean.log";
+    std::string runtime = tmp / "runtime";
     std::unique_ptr<wm::Desktop> desktop;
     pid_t program = -1;
     unsigned long main = 0;
@@ -247,20 +252,26 @@ TEST_F(WindowManager, SigtermDuringALongCleanEndsItAtOnceWithATrueLogAndTheSetti
         15s));
     ASSERT_TRUE(wm::WaitFor([&] { return logSize() > 100000; }, 30s));
 
-    // The deletions so far leave the file system a backlog that the INI file's fsync would
-    // wait for; that time is the disk's, not the program's.
-    {
-        const int dir = open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY);
-        syncfs(dir);
-        close(dir);
-    }
-    kill(program, SIGTERM);
-    const auto asked = std::chrono::steady_clock::now();
-    const int code = Ended(10s);
-    const auto took = std::chrono::steady_clock::now() - asked;
-    ASSERT_EQ(code, 0);
-    EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                        << " ms";
+    // What the walk does after the signal is counted in log lines, not in time, which a loaded
+    // machine stretches: the program is held still while the lines so far are counted and the
+    // signal is sent, so that every line beyond that count was written after the signal. The
+    // signal goes to the thread that walks, as the kernel hands a process's signal to its main
+    // thread whenever that thread can take it; so the count is the program's, not the
+    // scheduler's.
+    const auto lines = [this] {
+        const std::string log = readFile(logFile);
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    ASSERT_EQ(kill(program, SIGSTOP), 0);
+    int stopped = 0;
+    ASSERT_EQ(waitpid(program, &stopped, WUNTRACED), program);
+    ASSERT_TRUE(WIFSTOPPED(stopped));
+    const auto before = lines();
+    ASSERT_EQ(tgkill(program, program, SIGTERM), 0);
+    ASSERT_EQ(kill(program, SIGCONT), 0);
+    ASSERT_EQ(Ended(10s), 0);
+    // The walk ends with the entry in hand: at most its one line comes after the signal.
+    EXPECT_LE(lines() - before, 1);
 
     // Every line names a file that is gone, and every file that is gone has its line.
     const std::string log = readFile(logFile);

@@ -5,7 +5,6 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -13,21 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "TempTree.h"
+#include "WaitFor.h"
 
 using namespace testtree;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(20);
-    }
-    return condition();
-}
 
 bool Contains(const std::string& path, const std::string& text) {
     return exists(path) && readFile(path).find(text) != std::string::npos;

@@ -5,29 +5,17 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <chrono>
 #include <csignal>
-#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "TempTree.h"
+#include "WaitFor.h"
 
 using namespace testtree;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(20);
-    }
-    return condition();
-}
 
 int Starts(const std::string& logFile) {
     if (!exists(logFile)) {

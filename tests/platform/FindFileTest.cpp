@@ -3,26 +3,11 @@
 #include <map>
 #include <vector>
 
+#include "Enumeration.h"
 #include "FindFile.h"
 #include "TempTree.h"
 
 using namespace testtree;
-
-namespace {
-// Every entry an enumeration of `mask` delivers, with its Attr.
-std::map<std::string, int> enumerate(const std::string& mask) {
-    std::map<std::string, int> seen;
-    TSearchRec rec;
-    if (FindFirst(mask, faAnyFile, rec) == 0) {
-        do {
-            EXPECT_FALSE(seen.count(rec.Name)) << "delivered twice: " << rec.Name;
-            seen[rec.Name] = rec.Attr;
-        } while (FindNext(rec) == 0);
-        FindClose(rec);
-    }
-    return seen;
-}
-} // namespace
 
 TEST(FindFile, DeliversEveryEntryWithOnlyRealDirectoriesMarked) {
     TempDir tmp;

@@ -7,6 +7,7 @@
 
 #include "AppendFile.h"
 #include "DateTime.h"
+#include "Enumeration.h"
 #include "FileUtils.h"
 #include "FindFile.h"
 #include "Recycle.h"
@@ -16,19 +17,6 @@
 using namespace wintree;
 
 namespace {
-
-std::map<std::string, int> Enumerate(const std::string& mask) {
-    std::map<std::string, int> seen;
-    TSearchRec rec;
-    if (FindFirst(mask, faAnyFile, rec) == 0) {
-        do {
-            EXPECT_FALSE(seen.count(rec.Name)) << "delivered twice: " << rec.Name;
-            seen[rec.Name] = rec.Attr;
-        } while (FindNext(rec) == 0);
-        FindClose(rec);
-    }
-    return seen;
-}
 
 // Positions `rec` on the entry `name` of the enumeration of `mask`; false when it is missing.
 bool FindEntry(const std::string& mask, const std::string& name, TSearchRec& rec) {
@@ -73,7 +61,7 @@ TEST(FindFileWin, DeliversEveryEntryUtf8NamedWithOnlyRealDirectoriesMarked) {
     fs::create_directory(tmp / "sub");
     fs::create_directory(tmp / "dir.obj");
 
-    const auto seen = Enumerate(tmp.dir() + "*.*");
+    const auto seen = testtree::enumerate(tmp.dir() + "*.*");
     ASSERT_EQ(seen.size(), 8u);
     EXPECT_EQ(seen.at(".") & faDirectory, faDirectory);
     EXPECT_EQ(seen.at("..") & faDirectory, faDirectory);
@@ -85,7 +73,7 @@ TEST(FindFileWin, DeliversEveryEntryUtf8NamedWithOnlyRealDirectoriesMarked) {
     EXPECT_EQ(seen.at("ro.obj") & (faDirectory | faReadOnly), faReadOnly);
 
     // Another file part selects by the shell's pattern rules.
-    const auto objs = Enumerate(tmp.dir() + "*.obj");
+    const auto objs = testtree::enumerate(tmp.dir() + "*.obj");
     EXPECT_EQ(objs.size(), 4u);
     EXPECT_FALSE(objs.count("noext"));
 }
@@ -131,7 +119,7 @@ TEST(FindFileWin, ASubdirectoryIsEnteredOnlyAsTheListedEntryWithTheListedId) {
         ASSERT_TRUE(FindEntry(tmp.dir() + "*.*", "sub", top));
         TSearchRec sub;
         ASSERT_EQ(FindFirstAt(top.Dir(), "sub", tmp.dir() + "sub\\*.*", faAnyFile, sub), 0);
-        EXPECT_EQ(Enumerate(tmp.dir() + "sub\\*.*").count("a.obj"), 1u);
+        EXPECT_EQ(testtree::enumerate(tmp.dir() + "sub\\*.*").count("a.obj"), 1u);
         // Held too: neither the parent nor the entered directory can be renamed.
         EXPECT_FALSE(MoveFileW((tmp / "sub").c_str(), (tmp / "sub2").c_str()));
         EXPECT_FALSE(MoveFileW(tmp.path().c_str(), (tmp.path().wstring() + L"x").c_str()));
@@ -175,7 +163,7 @@ TEST(FindFileWin, ALinkedDirectoryIsNoDirectoryAndIsNotEntered) {
                                  SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
         GTEST_SKIP() << "no right to make symbolic links here (error " << GetLastError() << ")";
     }
-    EXPECT_EQ(Enumerate(tmp.dir() + "*.*").at("link") & faDirectory, 0);
+    EXPECT_EQ(testtree::enumerate(tmp.dir() + "*.*").at("link") & faDirectory, 0);
     TSearchRec top;
     ASSERT_TRUE(FindEntry(tmp.dir() + "*.*", "link", top));
     TSearchRec sub;

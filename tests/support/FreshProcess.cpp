@@ -14,14 +14,8 @@
 
 namespace testtree {
 
-bool RanInAFreshProcess() {
-    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
-    if (unit.test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1) {
-        return false;
-    }
-    const testing::TestInfo& test = *unit.current_test_info();
-    const std::string filter =
-        std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+void RunAloneInANewProcess(const std::string& name) {
+    const std::string filter = "--gtest_filter=" + name;
     // This process may be confined to its root already, and so is the new one: its own root
     // has to lie beneath this one.
     const std::string tmpdir = "TMPDIR=" + ProcessRoot();
@@ -39,18 +33,17 @@ bool RanInAFreshProcess() {
     const int spawned = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr,
                                     const_cast<char**>(argv), env.data());
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start a process for " << filter << ": " << std::strerror(spawned);
-        return true;
+        ADD_FAILURE() << "cannot start a process for " << name << ": " << std::strerror(spawned);
+        return;
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) {
-        ADD_FAILURE() << "lost the process for " << filter;
+        ADD_FAILURE() << "lost the process for " << name;
     } else if (WIFSIGNALED(status)) {
         ADD_FAILURE() << "ended by signal " << WTERMSIG(status) << " in a process of its own";
     } else if (WEXITSTATUS(status) != 0) {
         ADD_FAILURE() << "failed in a process of its own (exit code " << WEXITSTATUS(status) << ")";
     }
-    return true;
 }
 
 } // namespace testtree

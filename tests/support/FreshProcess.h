@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace testtree {
 
 // For a test whose subject keeps state for the whole process (a flag set at the first show of a
@@ -9,5 +11,11 @@ namespace testtree {
 // Returns true when it did so, and the test then returns at once; false when this process runs
 // the test alone (as under CTest), and the test goes on here.
 bool RanInAFreshProcess();
+
+// The platform's part of RanInAFreshProcess (FreshProcess.cpp, FreshProcessWin.cpp): runs the
+// test `name` ("Suite.Test") alone in a new process of this program, with that process's output
+// in this one's, and waits for it; a process that cannot be started, or whose test fails, fails
+// the current test.
+void RunAloneInANewProcess(const std::string& name);
 
 } // namespace testtree

@@ -8,19 +8,12 @@
 
 namespace testtree {
 
-bool RanInAFreshProcess() {
-    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
-    if (unit.test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1) {
-        return false;
-    }
-    const testing::TestInfo& test = *unit.current_test_info();
-    const std::string name = std::string(test.test_suite_name()) + "." + test.name();
-
+void RunAloneInANewProcess(const std::string& name) {
     wchar_t exe[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
     if (length == 0 || length == MAX_PATH) {
         ADD_FAILURE() << "cannot find this program's path for " << name;
-        return true;
+        return;
     }
     // Test names are ASCII identifiers, the path needs no more than quotes.
     std::wstring command = L"\"" + std::wstring(exe, length) + L"\" --gtest_filter=" +
@@ -31,7 +24,7 @@ bool RanInAFreshProcess() {
     if (!CreateProcessW(exe, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
         ADD_FAILURE() << "cannot start a process for " << name << ": error " << GetLastError();
-        return true;
+        return;
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;
@@ -41,7 +34,6 @@ bool RanInAFreshProcess() {
     if (code != 0) {
         ADD_FAILURE() << "failed in a process of its own (exit code " << code << ")";
     }
-    return true;
 }
 
 } // namespace testtree

@@ -83,17 +83,6 @@ std::string Run(const std::string& command) {
     return output;
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
 Desktop::Desktop() {
     // The server picks a free display number and writes it to the pipe. It must not reset when
     // its last client leaves: the first poll below for the window manager is such a client, and

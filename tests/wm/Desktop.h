@@ -3,10 +3,11 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "WaitFor.h"
 
 namespace wm {
 
@@ -27,8 +28,8 @@ void Stop(pid_t pid);
 // The standard output of a shell command line (fixed text and numbers only), run on DISPLAY.
 std::string Run(const std::string& command);
 
-// Polls `condition` every 20 ms until it holds or `limit` has passed; its last answer.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+// The polling helper of all the tests (tests/support), called wm::WaitFor here too.
+using testtree::WaitFor;
 
 // An X display of its own (Xvfb, 1024 x 768, the number chosen by the server) with openbox
 // managing it; DISPLAY points at it for as long as it lives. Both go with it.

@@ -54,7 +54,7 @@ bool ListMore(TSearchRec& rec, bool restart) {
 // Delivers the entries of the listing until one matches the file part; 0 when one was.
 int ReadMatching(TSearchRec& rec) {
     const bool everything = SelectsEverything(rec.filePart);
-    const std::wstring spec = everything ? std::wstring() : Widen(rec.filePart);
+    const std::wstring pattern = everything ? std::wstring() : Widen(rec.filePart);
     for (;;) {
         if (rec.next >= rec.filled && !ListMore(rec, false)) {
             return 1;
@@ -63,7 +63,7 @@ int ReadMatching(TSearchRec& rec) {
         const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + rec.next);
         rec.next = entry->NextEntryOffset == 0 ? rec.filled : rec.next + entry->NextEntryOffset;
         const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-        if (!everything && !PathMatchSpecW(name.c_str(), spec.c_str())) {
+        if (!everything && !PathMatchSpecW(name.c_str(), pattern.c_str())) {
             continue;
         }
         const DWORD attributes = entry->FileAttributes;

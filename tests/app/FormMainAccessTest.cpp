@@ -19,20 +19,12 @@
 #include "FormLog.h"
 #include "FormMain.h"
 #include "FormSettings.h"
+#include "IniValue.h"
 #include "TempTree.h"
 
 using namespace testtree;
 
 namespace {
-
-std::string IniValue(const std::string& ini, const std::string& key) {
-    const auto at = ini.find("\n" + key + "=");
-    if (at == std::string::npos) {
-        return "<missing>";
-    }
-    const auto start = at + key.size() + 2;
-    return ini.substr(start, ini.find_first_of("\r\n", start) - start);
-}
 
 class FormMainAccess : public testing::Test {
 protected:

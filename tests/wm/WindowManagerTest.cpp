@@ -16,6 +16,7 @@
 
 #include "Confine.h"
 #include "Desktop.h"
+#include "IniValue.h"
 #include "LogLine.h"
 #include "TempTree.h"
 
@@ -28,15 +29,6 @@ const std::string kMainTitle = "Quarnel project cleaner";
 
 // The main window's client area: the menu bar, then the designed 407 x 313 below it.
 constexpr int kDesignedHeight = 313;
-
-std::string IniValue(const std::string& ini, const std::string& key) {
-    const auto at = ini.find("\n" + key + "=");
-    if (at == std::string::npos) {
-        return "<missing>";
-    }
-    const auto start = at + key.size() + 2;
-    return ini.substr(start, ini.find_first_of("\r\n", start) - start);
-}
 
 class WindowManager : public testing::Test {
 protected:

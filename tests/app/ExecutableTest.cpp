@@ -26,6 +26,13 @@ const std::string kPreparedIni =
     "; prepared by hand\r\n[frmMain]\r\nAppPositionX=64\r\n[Logging]\r\nLogToFile=1\r\n"
     "[Application]\r\nProjectDir=/nowhere\r\nFilesToDelete=5\r\n";
 
+// The environment that points the program's XDG folders for settings and log into `tmp`
+// ("cfg" and "state").
+std::vector<std::pair<QString, QString>> XdgFoldersUnder(const TempDir& tmp) {
+    return {{"XDG_CONFIG_HOME", QString::fromStdString(tmp / "cfg")},
+            {"XDG_STATE_HOME", QString::fromStdString(tmp / "state")}};
+}
+
 // Starts the program at `exe` with `env` added (a null value removes the variable), waits for its
 // first line in `logFile`, runs `whileRunning` on its pid, then asks it to end as a session does,
 // with SIGTERM.
@@ -125,8 +132,7 @@ TEST(Executable, InAReadOnlyDirectoryItKeepsItsFilesInTheXdgFolders) {
     touch(tmp / "cfg/quarnel-clean/quarnel-clean.ini", kPreparedIni);
 
     RunUntilStartedThenTerminate(exe, tmp / "state/quarnel-clean/quarnel-clean.log",
-                                 {{"XDG_CONFIG_HOME", QString::fromStdString(tmp / "cfg")},
-                                  {"XDG_STATE_HOME", QString::fromStdString(tmp / "state")}});
+                                 XdgFoldersUnder(tmp));
 
     ExpectStoredSettings(tmp / "cfg/quarnel-clean/quarnel-clean.ini");
     EXPECT_EQ(listDir(tmp / "bin"), std::vector<std::string>{"quarnel-clean"});
@@ -142,8 +148,7 @@ TEST(Executable, InAReadOnlyDirectoryItReadsTheIniFileBesideItAndStoresToTheXdgF
     ASSERT_EQ(chmod((tmp / "bin").c_str(), 0555), 0);
 
     RunUntilStartedThenTerminate(exe, tmp / "state/quarnel-clean/quarnel-clean.log",
-                                 {{"XDG_CONFIG_HOME", QString::fromStdString(tmp / "cfg")},
-                                  {"XDG_STATE_HOME", QString::fromStdString(tmp / "state")}});
+                                 XdgFoldersUnder(tmp));
 
     ExpectStoredSettings(tmp / "cfg/quarnel-clean/quarnel-clean.ini", StoredOnto::ANewFile);
     EXPECT_EQ(readFile(tmp / "bin/quarnel-clean.ini"), kPreparedIni);

@@ -78,6 +78,21 @@ template <class W> void WhenModal(std::function<void(W*)> act) {
     timer->start();
 }
 
+// What a message box said: its title and text, "<no box>" until one came up.
+struct BoxSeen {
+    QString title;
+    QString text = QStringLiteral("<no box>");
+};
+
+// Accepts the next message box once it is up, keeping what it said in `seen`.
+void AcceptNextBox(BoxSeen& seen) {
+    WhenModal<QMessageBox>([&seen](QMessageBox* box) {
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        box->accept();
+    });
+}
+
 class FormMainTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -398,28 +413,20 @@ TEST_F(FormMainTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
         throw std::runtime_error("receiver failed");
     };
 
-    QString title;
-    QString text;
-    WhenModal<QMessageBox>([&](QMessageBox* box) {
-        title = box->windowTitle();
-        text = box->text();
-        box->accept();
-    });
+    BoxSeen box;
+    AcceptNextBox(box);
     QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
-    EXPECT_EQ(title, "Quarnel project cleaner");
-    EXPECT_EQ(text, "receiver failed");
+    EXPECT_EQ(box.title, "Quarnel project cleaner");
+    EXPECT_EQ(box.text, "receiver failed");
     EXPECT_FALSE(exists(tmp / "proj/a.obj"));
 
     // A foreign exception gives an empty message; the window still works afterwards.
     CLog::Instance()->callback = [](void*, const char*) { throw 42; };
     touch(tmp / "proj/b.obj");
-    text = "unset";
-    WhenModal<QMessageBox>([&](QMessageBox* box) {
-        text = box->text();
-        box->accept();
-    });
+    BoxSeen foreign;
+    AcceptNextBox(foreign);
     QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
-    EXPECT_EQ(text, "");
+    EXPECT_EQ(foreign.text, "");
     EXPECT_FALSE(exists(tmp / "proj/b.obj"));
     EXPECT_TRUE(main->isVisible());
 }
@@ -705,17 +712,12 @@ TEST_F(FormMainTest, TheRootAndAFieldThatNamesNoDirectoryAreRefusedInABox) {
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text);
         Edit()->setText(QString::fromStdString(text));
-        QString title;
-        QString message;
-        WhenModal<QMessageBox>([&](QMessageBox* box) {
-            title = box->windowTitle();
-            message = box->text();
-            box->accept();
-        });
+        BoxSeen box;
+        AcceptNextBox(box);
         QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
-        EXPECT_EQ(title, "Quarnel project cleaner");
-        EXPECT_TRUE(message.contains(QString::fromStdString(text))) << message.toStdString();
-        EXPECT_TRUE(message.contains(reason)) << message.toStdString();
+        EXPECT_EQ(box.title, "Quarnel project cleaner");
+        EXPECT_TRUE(box.text.contains(QString::fromStdString(text))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(reason)) << box.text.toStdString();
     }
     EXPECT_EQ(LoggedMessages(logFile), std::vector<std::string>{"Application started"});
     EXPECT_TRUE(exists(tmp / "file.obj"));
@@ -726,18 +728,13 @@ TEST_F(FormMainTest, SettingsThatCannotBeStoredAtCloseAreReportedInABoxAndTheClo
     ASSERT_EQ(chmod(ini.c_str(), 0444), 0); // read-only, which holds for root too
     Start();
     main->show();
-    QString title;
-    QString message;
-    WhenModal<QMessageBox>([&](QMessageBox* box) {
-        title = box->windowTitle();
-        message = box->text();
-        box->accept();
-    });
+    BoxSeen box;
+    AcceptNextBox(box);
     EXPECT_TRUE(main->close());
     EXPECT_FALSE(main->isVisible());
-    EXPECT_EQ(title, "Quarnel project cleaner");
-    EXPECT_TRUE(message.contains(QString::fromStdString(ini))) << message.toStdString();
-    EXPECT_TRUE(message.contains("read-only")) << message.toStdString();
+    EXPECT_EQ(box.title, "Quarnel project cleaner");
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(ini))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("read-only")) << box.text.toStdString();
     EXPECT_EQ(readFile(ini), "[Application]\r\nDirsToDelete=1\r\n");
 }
 
@@ -748,13 +745,10 @@ TEST_F(FormMainTest, AProjectDirWithANulByteIsRefusedAsMissing) {
              (tmp / "proj") + std::string(1, '\0') + "/elsewhere\r\n");
     Start();
     main->show();
-    QString message;
-    WhenModal<QMessageBox>([&](QMessageBox* box) {
-        message = box->text();
-        box->accept();
-    });
+    BoxSeen box;
+    AcceptNextBox(box);
     QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
-    EXPECT_TRUE(message.contains("does not exist")) << message.toStdString();
+    EXPECT_TRUE(box.text.contains("does not exist")) << box.text.toStdString();
     EXPECT_TRUE(exists(tmp / "proj/file.obj"));
     EXPECT_EQ(LoggedMessages(logFile), std::vector<std::string>{"Application started"});
 }

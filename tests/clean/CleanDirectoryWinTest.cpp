@@ -99,6 +99,138 @@ TEST_F(CleanDirectoryWinTest, AMissingTopDirectoryLogsNothing) {
     EXPECT_THAT(messages, IsEmpty());
 }
 
+namespace {
+
+// Makes the directory `path` with its name taken literally ("\\?\"), as a name Win32 would
+// rewrite can only be made; the error code when it cannot be.
+DWORD MakeLiteralDirectory(const fs::path& path) {
+    const std::wstring literal = L"\\\\?\\" + path.wstring();
+    return CreateDirectoryW(literal.c_str(), nullptr) ? 0 : GetLastError();
+}
+
+// True when the directory `path` exists with its name as it was made.
+bool LiteralDirectoryExists(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW((L"\\\\?\\" + path.wstring()).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void TouchLiteral(const fs::path& path) {
+    const HANDLE file = CreateFileW((L"\\\\?\\" + path.wstring()).c_str(), GENERIC_WRITE, 0,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << U8(path) << ": error " << GetLastError();
+    CloseHandle(file);
+}
+
+bool LiteralExists(const fs::path& path) {
+    return GetFileAttributesW((L"\\\\?\\" + path.wstring()).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes the tree at `path` with every name taken literally. std::filesystem parses its paths
+// as Win32 does, so it would reach "a" for "a." and never remove "a." itself.
+void RemoveLiteralTree(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = FindFirstFileW((L"\\\\?\\" + path + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                RemoveLiteralTree(path + L"\\" + name);
+            } else {
+                DeleteFileW((L"\\\\?\\" + path + L"\\" + name).c_str());
+            }
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryW((L"\\\\?\\" + path).c_str());
+}
+
+// The test's tree, removed literally before the TempDir goes.
+struct LiteralTree {
+    fs::path root;
+    ~LiteralTree() { RemoveLiteralTree(root.wstring()); }
+};
+
+} // namespace
+
+// "a.\CVS" handed to the shell as a plain path would name "a\CVS": the walk reports the failure
+// and walks "a.\CVS" instead, and the sibling stays.
+TEST_F(CleanDirectoryWinTest, ADirectoryWhosePathWin32WouldRewriteIsNotHandedToTheShell) {
+    const fs::path proj = tmp / "proj";
+    const LiteralTree cleanUp{tmp.path()};
+    Touch(proj / "a/CVS", "the sibling file");
+    const DWORD made = MakeLiteralDirectory(proj / "a.");
+    if (made != 0) {
+        GTEST_SKIP() << "this file system makes no directory named \"a.\" (error " << made << ")";
+    }
+    ASSERT_EQ(MakeLiteralDirectory(proj / "a." / "CVS"), 0u);
+    TouchLiteral(proj / "a." / "CVS" / "x.obj");
+
+    CleanDirectory(d + "*.*", kCvs, kObj);
+
+    EXPECT_THAT(messages, UnorderedElementsAre("Failed to delete " + d + "a.\\CVS with status 123",
+                                               "File " + d + "a.\\CVS\\x.obj deleted"));
+    EXPECT_EQ(ReadAll(proj / "a/CVS"), "the sibling file");
+    EXPECT_TRUE(LiteralDirectoryExists(proj / "a." / "CVS"));
+    EXPECT_FALSE(LiteralExists(proj / "a." / "CVS" / "x.obj"));
+}
+
+// A trailing space, a device name above the entry, the project directory's own name: each
+// refused, walked, reported with 123; a plain name beside them still goes to the bin.
+TEST_F(CleanDirectoryWinTest, EveryComponentOfThePathIsCheckedAndAPlainOneStillGoesToTheBin) {
+    const fs::path proj = tmp / "proj";
+    const LiteralTree cleanUp{tmp.path()};
+    Touch(proj / "plain/CVS/Entries");
+    const struct {
+        const char* dir;
+        const char* why;
+    } refused[] = {{"b ", "a trailing space"},
+                   {"aux", "a device name"},
+                   {"nul.d", "a device name before an extension"}};
+    std::vector<std::string> expected{"Dir " + d + "plain\\CVS deleted"};
+    for (const auto& c : refused) {
+        const DWORD made = MakeLiteralDirectory(proj / c.dir);
+        if (made != 0) {
+            ADD_FAILURE() << "cannot make \"" << c.dir << "\" (" << c.why << "): error " << made;
+            continue;
+        }
+        ASSERT_EQ(MakeLiteralDirectory(proj / c.dir / "CVS"), 0u);
+        TouchLiteral(proj / c.dir / "CVS" / "x.obj");
+        expected.push_back("Failed to delete " + d + c.dir + "\\CVS with status 123");
+        expected.push_back("File " + d + c.dir + "\\CVS\\x.obj deleted");
+    }
+
+    CleanDirectory(d + "*.*", kCvs, kObj);
+
+    EXPECT_THAT(messages, testing::UnorderedElementsAreArray(expected));
+    EXPECT_FALSE(fs::exists(proj / "plain/CVS"));
+    for (const auto& c : refused) {
+        EXPECT_TRUE(LiteralDirectoryExists(proj / c.dir / "CVS")) << c.why;
+    }
+}
+
+TEST_F(CleanDirectoryWinTest, AProjectDirectoryWhoseOwnNameWin32WouldRewriteRecyclesNothing) {
+    const fs::path top = tmp / "proj.";
+    const LiteralTree cleanUp{tmp.path()};
+    const DWORD made = MakeLiteralDirectory(top);
+    if (made != 0) {
+        GTEST_SKIP() << "this file system makes no directory named \"proj.\" (error " << made
+                     << ")";
+    }
+    ASSERT_EQ(MakeLiteralDirectory(top / "CVS"), 0u);
+    Touch(tmp / "proj/CVS/Entries", "the other project's"); // what "proj.\CVS" would name
+    const std::string topDir = U8(top) + "\\";
+
+    CleanDirectory("\\\\?\\" + topDir + "*.*", kCvs, kObj);
+
+    EXPECT_THAT(messages,
+                UnorderedElementsAre("Failed to delete \\\\?\\" + topDir + "CVS with status 123"));
+    EXPECT_TRUE(LiteralDirectoryExists(top / "CVS"));
+    EXPECT_EQ(ReadAll(tmp / "proj/CVS/Entries"), "the other project's");
+}
+
 TEST(UtilsWin, MasksAndShownPathsKeepTheBackslash) {
     EXPECT_EQ(MakeSubdirMask("C:\\proj\\*.*", "sub"), "C:\\proj\\sub\\*.*");
     EXPECT_EQ(MakeSubdirMask("\\\\srv\\share\\p\\*.*", "CVS"), "\\\\srv\\share\\p\\CVS\\*.*");

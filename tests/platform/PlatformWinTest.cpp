@@ -231,8 +231,9 @@ TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) 
     TempDir tmp;
     const std::string token = U8(tmp.path());
     Touch(tmp / "CVS/Entries", token);
+    Touch(tmp / "other/x");
     TSearchRec rec;
-    ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
+    ASSERT_TRUE(FindEntry(tmp.dir() + "*.*", "CVS", rec));
 
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), 0);
     EXPECT_FALSE(fs::exists(tmp / "CVS"));
@@ -244,7 +245,11 @@ TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) 
         EXPECT_TRUE(found) << "not in " << U8(data / "Trash/files");
     }
 
-    EXPECT_NE(SendToRecycleBin(rec.Dir(), "missing"), 0);
+    // Once gone, "CVS" names nothing; and only the entry in hand is ever handed over.
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), "other"), ERROR_INVALID_NAME);
+    EXPECT_TRUE(fs::exists(tmp / "other/x"));
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), "missing"), ERROR_INVALID_NAME);
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "..\\x"), ERROR_INVALID_NAME);
     EXPECT_EQ(SendToRecycleBin(nullptr, "CVS"), ERROR_INVALID_NAME);
 }
@@ -260,7 +265,7 @@ TEST(RecycleWin, ARequestThatMovesNothingIsAFailureNotASuccess) {
     if (GetEnvironmentVariableW(L"QC_RECYCLE_CHILD", nullptr, 0) != 0) {
         SetXdgDataHome(UnixPathOf(tmp.path()) + "/missing");
         TSearchRec rec;
-        ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
+        ASSERT_TRUE(FindEntry(tmp.dir() + "*.*", "CVS", rec));
         EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), ERROR_CANCELLED);
         EXPECT_EQ(ReadAll(tmp / "CVS/Entries"), "x");
         return;

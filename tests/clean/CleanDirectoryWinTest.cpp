@@ -12,6 +12,7 @@
 #include "WinTree.h"
 
 using namespace wintree;
+using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
@@ -229,6 +230,38 @@ TEST_F(CleanDirectoryWinTest, AProjectDirectoryWhoseOwnNameWin32WouldRewriteRecy
                 UnorderedElementsAre("Failed to delete \\\\?\\" + topDir + "CVS with status 123"));
     EXPECT_TRUE(LiteralDirectoryExists(top / "CVS"));
     EXPECT_EQ(ReadAll(tmp / "proj/CVS/Entries"), "the other project's");
+}
+
+// The bound counts UTF-16 units, as the system's own path limit does: with a 140-unit mask, a
+// name of 118 units (117 characters, 238 bytes) is visited and one of 119 is not.
+TEST_F(CleanDirectoryWinTest, LengthBoundCountsUtf16Units) {
+    const std::string base = tmp.dir();
+    ASSERT_LT(base.size(), 90u);
+    const fs::path top = tmp / std::string(140 - 4 - base.size(), 'p');
+    const LiteralTree cleanUp{tmp.path()};
+    const std::string mask = U8(top) + "\\*.*";
+    ASSERT_EQ(mask.size(), 140u);
+    std::string e116;
+    for (int i = 0; i < 116; ++i) {
+        e116 += "\xc3\xa9"; // "é", one unit
+    }
+    const std::string smiley = "\xf0\x9f\x98\x80"; // one character, two units
+    const fs::path visited = top / FromU8(smiley + e116);
+    const fs::path refused = top / FromU8(smiley + e116 + "\xc3\xa9");
+    ASSERT_EQ(MakeLiteralDirectory(top), 0u);
+    for (const fs::path& dir : {visited, refused}) {
+        ASSERT_EQ(MakeLiteralDirectory(dir), 0u);
+        TouchLiteral(dir / "x.obj");
+    }
+    ASSERT_EQ(MakeLiteralDirectory(visited / "d"), 0u);
+    TouchLiteral(visited / "d" / "y.obj"); // its mask is 259 units: not entered
+
+    CleanDirectory(mask, kCvs, kObj);
+
+    EXPECT_THAT(messages, ElementsAre("File " + U8(visited) + "\\x.obj deleted"));
+    EXPECT_FALSE(LiteralExists(visited / "x.obj"));
+    EXPECT_TRUE(LiteralExists(visited / "d" / "y.obj"));
+    EXPECT_TRUE(LiteralExists(refused / "x.obj"));
 }
 
 TEST(UtilsWin, MasksAndShownPathsKeepTheBackslash) {

@@ -321,14 +321,15 @@ TEST(FileUtilsWin, RootDirectoriesHoweverSpeltAndOnlyThem) {
     EXPECT_EQ(ChangeFileExt("C:\\p\\quarnel-clean.exe", ".ini"), "C:\\p\\quarnel-clean.ini");
 }
 
-TEST(AppendFileWin, EachCallAppendsItsBytesAsTheyAreAndCreatesTheFile) {
+TEST(AppendFileWin, EachCallAppendsItsBytesWithCrLfLineEndsAndCreatesTheFile) {
     TempDir tmp;
     const std::string path = U8(tmp / "\xc3\xbc.log");
     EXPECT_TRUE(OpenForAppendingOnce(path));
     EXPECT_TRUE(fs::exists(tmp / "\xc3\xbc.log"));
     AppendToFile(path, "one\n", 4);
     AppendToFile(path, "two\n", 4);
-    EXPECT_EQ(ReadAll(tmp / "\xc3\xbc.log"), "one\ntwo\n");
+    AppendToFile(path, "a\nb\r\n", 5); // as text mode: every LF, a CR before one too
+    EXPECT_EQ(ReadAll(tmp / "\xc3\xbc.log"), "one\r\ntwo\r\na\r\nb\r\r\n");
     EXPECT_FALSE(OpenForAppendingOnce(U8(tmp / "missing/x.log")));
 }
 

@@ -183,7 +183,8 @@ TEST_F(CleanDirectoryWinTest, ADirectoryWhosePathWin32WouldRewriteIsNotHandedToT
 TEST_F(CleanDirectoryWinTest, EveryComponentOfThePathIsCheckedAndAPlainOneStillGoesToTheBin) {
     const fs::path proj = tmp / "proj";
     const LiteralTree cleanUp{tmp.path()};
-    Touch(proj / "plain/CVS/Entries");
+    const std::string token = U8(tmp.path());
+    Touch(proj / "plain/CVS/Entries", token);
     const struct {
         const char* dir;
         const char* why;
@@ -192,10 +193,9 @@ TEST_F(CleanDirectoryWinTest, EveryComponentOfThePathIsCheckedAndAPlainOneStillG
                    {"nul.d", "a device name before an extension"}};
     std::vector<std::string> expected{"Dir " + d + "plain\\CVS deleted"};
     for (const auto& c : refused) {
-        const DWORD made = MakeLiteralDirectory(proj / c.dir);
-        if (made != 0) {
-            ADD_FAILURE() << "cannot make \"" << c.dir << "\" (" << c.why << "): error " << made;
-            continue;
+        if (const DWORD made = MakeLiteralDirectory(proj / c.dir); made != 0) {
+            GTEST_SKIP() << "this file system makes no directory named \"" << c.dir << "\" ("
+                         << c.why << "): error " << made;
         }
         ASSERT_EQ(MakeLiteralDirectory(proj / c.dir / "CVS"), 0u);
         TouchLiteral(proj / c.dir / "CVS" / "x.obj");
@@ -207,6 +207,14 @@ TEST_F(CleanDirectoryWinTest, EveryComponentOfThePathIsCheckedAndAPlainOneStillG
 
     EXPECT_THAT(messages, testing::UnorderedElementsAreArray(expected));
     EXPECT_FALSE(fs::exists(proj / "plain/CVS"));
+    if (const fs::path data = ProcessTrashData(); !data.empty()) {
+        bool inTheBin = false;
+        for (const auto& name : ListDir(data / "Trash/files")) {
+            inTheBin =
+                inTheBin || ReadAll(data / "Trash/files" / FromU8(name) / "Entries") == token;
+        }
+        EXPECT_TRUE(inTheBin) << "not in " << U8(data / "Trash/files");
+    }
     for (const auto& c : refused) {
         EXPECT_TRUE(LiteralDirectoryExists(proj / c.dir / "CVS")) << c.why;
     }

@@ -254,6 +254,21 @@ TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) 
     EXPECT_EQ(SendToRecycleBin(nullptr, "CVS"), ERROR_INVALID_NAME);
 }
 
+// The plain path must open the listed entry: one put in its place after the listing is not it.
+TEST(RecycleWin, AnEntrySwappedAfterItWasListedIsNotHandedOver) {
+    ProcessTrashData();
+    TempDir tmp;
+    Touch(tmp / "CVS/Entries", "listed");
+    TSearchRec rec;
+    ASSERT_TRUE(FindEntry(tmp.dir() + "*.*", "CVS", rec));
+    fs::rename(tmp / "CVS", tmp / "listed");
+    Touch(tmp / "CVS/Entries", "put in its place");
+
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), ERROR_INVALID_NAME);
+    EXPECT_EQ(ReadAll(tmp / "CVS/Entries"), "put in its place");
+    EXPECT_EQ(ReadAll(tmp / "listed/Entries"), "listed");
+}
+
 // A request that runs and moves nothing says so only by its abort flag. Wine keeps the bin's
 // place from a process's first request, so a process of its own asks once with no bin to reach.
 TEST(RecycleWin, ARequestThatMovesNothingIsAFailureNotASuccess) {

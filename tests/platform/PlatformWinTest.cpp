@@ -269,6 +269,23 @@ TEST(RecycleWin, AnEntrySwappedAfterItWasListedIsNotHandedOver) {
     EXPECT_EQ(ReadAll(tmp / "listed/Entries"), "listed");
 }
 
+// A plain path of MAX_PATH characters or more is not what the shell is handed.
+TEST(RecycleWin, APathTooLongForTheShellIsNotHandedOver) {
+    ProcessTrashData();
+    TempDir tmp;
+    const std::string dir = std::string(250 - tmp.dir().size(), 'l');
+    Touch(tmp / (dir + "/CVS/Entries"), "kept");
+    Touch(tmp / (dir + "/ok/Entries"), "binned");
+    TSearchRec rec;
+    ASSERT_TRUE(FindEntry(tmp.dir() + dir + "\\*.*", "CVS", rec)); // 250 + "\CVS": 254
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), 0);
+    const std::string name(260 - 251, 'n'); // 250 + "\" + 9: 260
+    Touch(tmp / (dir + "/" + name + "/Entries"), "kept");
+    ASSERT_TRUE(FindEntry(tmp.dir() + dir + "\\*.*", name, rec));
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), name), ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(ReadAll(tmp / (dir + "/" + name + "/Entries")), "kept");
+}
+
 // A request that runs and moves nothing says so only by its abort flag. Wine keeps the bin's
 // place from a process's first request, so a process of its own asks once with no bin to reach.
 TEST(RecycleWin, ARequestThatMovesNothingIsAFailureNotASuccess) {

@@ -29,5 +29,6 @@
 // FOF_WANTNUKEWARNING (0x4050), so that an entry the bin cannot take is never deleted without the
 // shell asking. Its non-zero result is the code returned; a request that ran but moved nothing
 // (fAnyOperationsAborted) gives ERROR_CANCELLED (1223). A name that is not a plain entry name
-// gives ERROR_INVALID_NAME (123).
+// gives ERROR_INVALID_NAME (123). The request runs inside a SystemModalScope (SystemModal.h), as
+// the shell's question is a modal window of the program's.
 int SendToRecycleBin(DirRef dir, const std::string& name);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,11 +40,7 @@ std::string Name(const Case& c) {
            (c.alwaysOnTop ? "AlwaysOnTop" : "NotOnTop");
 }
 
-std::ostream& operator<<(std::ostream& out, const Case& c) {
-    return out << Name(c);
-}
-
-class ModalStacking : public testing::TestWithParam<Case> {
+class ModalStacking : public testing::Test {
 protected:
     void SetUp() override {
         desktop = std::make_unique<wm::Desktop>();
@@ -108,6 +103,8 @@ protected:
         ASSERT_TRUE(wm::WaitFor([&] { return Above(log) && Over(log, main); }, 5s)) << Described();
     }
 
+    void Check(const Case& c);
+
     unsigned long OpenModal(Modal modal) {
         const int menu = MenuHeight() / 2;
         switch (modal) {
@@ -159,8 +156,10 @@ protected:
 
 } // namespace
 
-TEST_P(ModalStacking, AModalWindowIsAboveEveryWindowOfTheProgramAndTheLogWindowReturnsOnTop) {
-    const Case c = GetParam();
+// The modal window `c` names is above every window of the program while it is up, and the
+// stay-on-top windows are back in the band in their order once it has gone.
+void ModalStacking::Check(const Case& c) {
+    SCOPED_TRACE(Name(c));
     Start(c.alwaysOnTop, c.modal == Modal::MessageBox ? tmp / "missing" : tmp / "proj");
     ASSERT_TRUE(wm::WaitFor([&] { return Above(main) == c.alwaysOnTop; }, 5s));
     OpenLog();
@@ -197,10 +196,29 @@ TEST_P(ModalStacking, AModalWindowIsAboveEveryWindowOfTheProgramAndTheLogWindowR
         << Described();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryModalWindow, ModalStacking,
-                         testing::Values(Case{Modal::About, false}, Case{Modal::About, true},
-                                         Case{Modal::Settings, false}, Case{Modal::Settings, true},
-                                         Case{Modal::Chooser, false}, Case{Modal::Chooser, true},
-                                         Case{Modal::MessageBox, false},
-                                         Case{Modal::MessageBox, true}),
-                         [](const testing::TestParamInfo<Case>& info) { return Name(info.param); });
+// A test each (not a parameterized suite, which GoogleTest would run after WindowManagerTest.cpp's
+// last test, which confines the process).
+TEST_F(ModalStacking, AboutIsAboveTheLogWindow) {
+    Check({Modal::About, false});
+}
+TEST_F(ModalStacking, AboutIsAboveTheLogWindowAndAnAlwaysOnTopMainWindow) {
+    Check({Modal::About, true});
+}
+TEST_F(ModalStacking, SettingsIsAboveTheLogWindow) {
+    Check({Modal::Settings, false});
+}
+TEST_F(ModalStacking, SettingsIsAboveTheLogWindowAndAnAlwaysOnTopMainWindow) {
+    Check({Modal::Settings, true});
+}
+TEST_F(ModalStacking, TheFolderChooserIsAboveTheLogWindow) {
+    Check({Modal::Chooser, false});
+}
+TEST_F(ModalStacking, TheFolderChooserIsAboveTheLogWindowAndAnAlwaysOnTopMainWindow) {
+    Check({Modal::Chooser, true});
+}
+TEST_F(ModalStacking, AMessageBoxIsAboveTheLogWindow) {
+    Check({Modal::MessageBox, false});
+}
+TEST_F(ModalStacking, AMessageBoxIsAboveTheLogWindowAndAnAlwaysOnTopMainWindow) {
+    Check({Modal::MessageBox, true});
+}

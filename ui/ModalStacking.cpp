@@ -27,8 +27,8 @@ bool StaysOnTop(const QWidget& widget) {
 // Moves a window into the topmost band or out of it, without showing, hiding or activating it.
 void SetInTopmostBand(QWidget& widget, bool on) {
 #ifdef _WIN32
-    // Qt's Windows platform does not leave the band when the flag is dropped from a live window;
-    // the system's own call does, as the form framework makes it.
+    // The system's own call, as the form framework makes it, changes the band alone; a change of
+    // Qt's flags would apply the window's whole style again, its frame included.
     if (QGuiApplication::platformName() == QLatin1String("windows")) {
         SetWindowPos(reinterpret_cast<HWND>(widget.winId()), on ? HWND_TOPMOST : HWND_NOTOPMOST, 0,
                      0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);

@@ -29,9 +29,6 @@ public:
     void SystemModalBegins();
     void SystemModalEnds();
 
-    // Whether the stay-on-top windows are out of the topmost band now.
-    bool Normalized() const { return !demoted.empty(); }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

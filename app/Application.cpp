@@ -19,8 +19,10 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
+#include "ModalStacking.h"
 #include "ProgramPicture.h"
 #include "Screen.h"
+#include "SystemModal.h"
 
 namespace {
 #ifdef _WIN32
@@ -96,6 +98,17 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
             app->ShowException(e);
         }
     });
+    // A modal window, the system's questions included, is never hidden behind a window of the
+    // program's that stays on top.
+    auto* stacking = new ModalStacking(this);
+    installEventFilter(stacking);
+    SetSystemModalHandler([stacking](bool begins) {
+        if (begins) {
+            stacking->SystemModalBegins();
+        } else {
+            stacking->SystemModalEnds();
+        }
+    });
     SetScreenSizeSource([] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen == nullptr) {
@@ -113,6 +126,7 @@ Application::~Application() {
         closer = nullptr;
     }
 #endif
+    SetSystemModalHandler({});
     SetScreenSizeSource({});
     SetExceptionBox(nullptr);
 }

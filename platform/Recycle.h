@@ -37,4 +37,6 @@
 // opened as the system resolves it gives the volume and the file id of the listed entry;
 // otherwise nothing is handed over and the result is ERROR_INVALID_NAME (123), the error of that
 // open, or, for a path of MAX_PATH units or more, ERROR_FILENAME_EXCED_RANGE (206).
+// The request runs inside a SystemModalScope (SystemModal.h), as the shell's question is a modal
+// window of the program's.
 int SendToRecycleBin(DirRef dir, const std::string& name);

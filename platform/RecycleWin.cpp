@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "DirRef.h"
+#include "SystemModal.h"
 #include "Win32.h"
 #include "WinPath.h"
 
@@ -78,6 +79,9 @@ int SendToRecycleBin(DirRef dir, const std::string& name) {
     request.pFrom = from.c_str();
     request.pTo = nullptr;
     request.fFlags = kRecycleFlags;
+    // The shell may ask before it deletes for good (from whichever thread it shows that on):
+    // its question must not open below the program's stay-on-top windows.
+    const SystemModalScope shellMayAsk;
     const int result = SHFileOperationW(&request);
     if (result != 0) {
         return result;

@@ -19,7 +19,6 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
-#include "ProgramPicture.h"
 #include "Screen.h"
 
 namespace {
@@ -86,10 +85,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
         QFont::insertSubstitutions(QString::fromLatin1(family),
                                    {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     }
-    // The window list and task bar show the program's own picture; on Wayland the desktop file
-    // name is also the application's id, which finds the desktop entry. (On X the entry's
-    // StartupWMClass names the window class, which is the command's name.)
-    setWindowIcon(ProgramIcon());
+    // On Wayland the desktop file name is also the application's id, which finds the desktop
+    // entry. (On X the entry's StartupWMClass names the window class, which is the command's
+    // name.) The window icon is AppWindows' to set.
     setDesktopFileName(QStringLiteral(QC_APP_ID));
     SetExceptionBox([](const std::exception* e) {
         if (auto* app = qobject_cast<Application*>(QCoreApplication::instance())) {

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         // A second start that handed over to the running one ends here, with nothing read or
         // stored (and past the same end as the first, below).
         if (!instance.HandedOver()) {
-            const AppWindows windows(exeName);
+            const AppWindows windows(exeName, AppWindows::Dialogs::AfterFirstPaint);
             instance.RaiseOnRequest(&windows.Main());
             app.CloseOnTerminationSignals(&windows.Main());
             windows.Main().show();

@@ -19,6 +19,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
+#include "DeferredIconStyle.h"
 #include "Screen.h"
 
 namespace {
@@ -85,6 +86,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
         QFont::insertSubstitutions(QString::fromLatin1(family),
                                    {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     }
+    // The style the program would have, without reading icons that the start does not show.
+    setStyle(new DeferredIconStyle(style()->name()));
     // On Wayland the desktop file name is also the application's id, which finds the desktop
     // entry. (On X the entry's StartupWMClass names the window class, which is the command's
     // name.) The window icon is AppWindows' to set.

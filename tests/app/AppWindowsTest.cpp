@@ -2,11 +2,17 @@
 // first paint, with the actions that open the dialogs disabled until then.
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTest>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "AppWindows.h"
+#include "DeferredIconStyle.h"
+#include "FreshProcess.h"
 #include "FormAbout.h"
 #include "FormLog.h"
 #include "FormMain.h"
@@ -24,6 +30,17 @@ std::string ExeIn(const auto& tmp) {
 #else
     return tmp / "quarnel-clean";
 #endif
+}
+
+// Whether this process has loaded one of Qt's image format plugins (Linux: its mapped files).
+[[maybe_unused]] bool ImageFormatPluginLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/imageformats/") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ActionsEnabled() {
@@ -77,4 +94,40 @@ TEST(AppWindows, DialogsAndIconFollowTheFirstPaintWhenAskedAndTheWayToThemOpensT
     EXPECT_NE(frmAbout, nullptr);
     EXPECT_TRUE(ActionsEnabled());
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+// The application's style reads the menu bar's extension arrow only when it is drawn: making
+// the main window's menu bar loads none of Qt's image format plugins, and the arrow, once asked
+// for, is the base style's own.
+TEST(AppWindows, AMenuBarIsMadeWithoutReadingItsExtensionArrow) {
+    if (testtree::RanInAFreshProcess()) {
+        return;
+    }
+    const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_NE(dynamic_cast<const DeferredIconStyle*>(QApplication::style()), nullptr);
+    ASSERT_NE(style->baseStyle(), nullptr);
+#ifndef _WIN32
+    ASSERT_FALSE(ImageFormatPluginLoaded()) << "loaded before the test";
+#endif
+    QMainWindow window;
+    auto* bar = new QMenuBar(&window);
+    window.setMenuBar(bar);
+    bar->addMenu(QStringLiteral("&File"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+#ifndef _WIN32
+    EXPECT_FALSE(ImageFormatPluginLoaded()) << "a menu bar read its extension arrow";
+#endif
+    for (const auto which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon deferred = style->standardIcon(which, nullptr, bar);
+        const QIcon own = style->baseStyle()->standardIcon(which, nullptr, bar);
+        ASSERT_FALSE(own.isNull());
+        EXPECT_FALSE(deferred.isNull());
+        EXPECT_EQ(deferred.availableSizes(), own.availableSizes());
+        EXPECT_EQ(deferred.pixmap(16, 16).toImage(), own.pixmap(16, 16).toImage());
+    }
+#ifndef _WIN32
+    EXPECT_TRUE(ImageFormatPluginLoaded()) << "the check above cannot see a plugin load";
+#endif
 }

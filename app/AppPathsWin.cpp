@@ -106,10 +106,9 @@ std::string IniReadPath(const std::string& exeName) {
     facts.storedIsBesideExe = stored == besideExe;
     facts.installed = UnderProgramFiles(FullPath(Widen(dir)));
     facts.storedExists = GetFileAttributesW(Widen(stored).c_str()) != INVALID_FILE_ATTRIBUTES;
-    facts.besideIsRegularFile =
-        beside != INVALID_FILE_ATTRIBUTES &&
-        (beside & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                   FILE_ATTRIBUTE_DEVICE)) == 0;
+    facts.besideIsRegularFile = beside != INVALID_FILE_ATTRIBUTES &&
+                                (beside & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                           FILE_ATTRIBUTE_DEVICE)) == 0;
     return ChooseIniToRead(facts) == IniToRead::BesideExe ? besideExe : stored;
 }
 

@@ -78,8 +78,7 @@ bool SendRaiseRequest(const std::string& path) {
         if (!peer.ok()) {
             return false;
         }
-        if (connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
-            0) {
+        if (connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             // Six bytes into an empty socket buffer: one send takes them all or fails.
             return send(peer.get(), kRaiseRequest.data(), kRaiseRequest.size(), MSG_NOSIGNAL) ==
                    static_cast<ssize_t>(kRaiseRequest.size());

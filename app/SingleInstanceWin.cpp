@@ -133,8 +133,8 @@ SingleInstance::SingleInstance(const std::string& iniPath) : state(std::make_uni
     }
     // A message-only window: never shown, found only by FindWindowEx under HWND_MESSAGE. The
     // message loop of the thread that makes it (Qt's) delivers its messages.
-    state->receiver = CreateWindowExW(0, kReceiverClass, name.c_str(), 0, 0, 0, 0, 0,
-                                      HWND_MESSAGE, nullptr, module, nullptr);
+    state->receiver = CreateWindowExW(0, kReceiverClass, name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, module, nullptr);
     if (state->receiver != nullptr) {
         SetWindowLongPtrW(state->receiver, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(&state->window));

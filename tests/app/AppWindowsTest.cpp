@@ -12,11 +12,11 @@
 
 #include "AppWindows.h"
 #include "DeferredIconStyle.h"
-#include "FreshProcess.h"
 #include "FormAbout.h"
 #include "FormLog.h"
 #include "FormMain.h"
 #include "FormSettings.h"
+#include "FreshProcess.h"
 #ifdef _WIN32
 #include "WinTree.h"
 #else
@@ -73,8 +73,8 @@ TEST(AppWindows, DialogsAndIconFollowTheFirstPaintWhenAskedAndTheWayToThemOpensT
         EXPECT_EQ(frmAbout, nullptr);
 
         windows.Main().show();
-        EXPECT_TRUE(QTest::qWaitFor([] { return frmSettings != nullptr && frmAbout != nullptr; },
-                                    10000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return frmSettings != nullptr && frmAbout != nullptr; }, 10000))
             << "no dialogs after the first paint";
         EXPECT_EQ(frmSettings->parentWidget(), frmMain);
         EXPECT_EQ(frmAbout->parentWidget(), frmMain);

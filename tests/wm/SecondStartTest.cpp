@@ -106,7 +106,8 @@ TEST_F(SecondStart, AfterACrashOfTheFirstTheNextStartRunsAsUsual) {
     // It left its lock and its socket behind (beside what a session bus started for the
     // program may keep there).
     std::vector<std::string> left = listDir(runtime);
-    std::erase_if(left, [](const std::string& name) { return name.rfind("quarnel-clean-", 0) != 0; });
+    std::erase_if(left,
+                  [](const std::string& name) { return name.rfind("quarnel-clean-", 0) != 0; });
     ASSERT_EQ(left.size(), 2u);
 
     const pid_t next = Start(first);

@@ -111,6 +111,7 @@ struct SingleInstance::State {
     // taken; the kernel lets go of a flock() lock the moment its process ends, however it ends.
     UniqueFd lock;
     UniqueFd listener;
+    QSocketNotifier* accepting = nullptr;
     // Parent of the notifiers, of the listener's and of each peer's, so that they go first.
     QObject notifiers;
     QPointer<QWidget> window;
@@ -123,7 +124,13 @@ void SingleInstance::State::Accept() {
     for (;;) {
         UniqueFd fd(accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd.ok()) {
-            return; // EAGAIN: none is waiting any more; anything else is the peer's loss
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR &&
+                errno != ECONNABORTED) {
+                // Out of descriptors or memory: the waiting peer would wake the loop again at
+                // once, for ever. Later requests then go unanswered; nothing else is lost.
+                accepting->setEnabled(false);
+            }
+            return;
         }
         // Only the user's own programs may ask; the runtime directory should see to that already.
         ucred credentials{};
@@ -193,9 +200,9 @@ SingleInstance::SingleInstance(const std::string& iniPath) : state(std::make_uni
         return;
     }
     state->listener = std::move(listener);
-    auto* accepting =
+    state->accepting =
         new QSocketNotifier(state->listener.get(), QSocketNotifier::Read, &state->notifiers);
-    QObject::connect(accepting, &QSocketNotifier::activated, accepting,
+    QObject::connect(state->accepting, &QSocketNotifier::activated, state->accepting,
                      [this] { state->Accept(); });
 }
 

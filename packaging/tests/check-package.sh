@@ -92,8 +92,9 @@ echo "== metadata"
 metainfo=$root/usr/share/metainfo/org.example.quarnel.clean.metainfo.xml
 entry=$root/usr/share/applications/org.example.quarnel.clean.desktop
 appstreamcli validate --no-net "$metainfo" || fail "AppStream metadata invalid"
-out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop entry invalid"
-[ -z "$out" ] || fail "desktop entry: $out"
+# desktop-file-validate, with the one line that Debian 12's validator says of SingleMainWindow.
+out=$(cmake -DENTRY="$entry" -P "$(dirname "$0")/ValidateDesktopEntry.cmake" 2>&1) ||
+    fail "desktop entry: $out"
 # The component id names the desktop entry, and the entry names the window class (the command's
 # name) and the command.
 id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")

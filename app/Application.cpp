@@ -21,6 +21,7 @@
 
 #include "ModalStacking.h"
 #include "ProgramPicture.h"
+#include "DeferredIconStyle.h"
 #include "Screen.h"
 #include "SystemModal.h"
 
@@ -88,10 +89,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
         QFont::insertSubstitutions(QString::fromLatin1(family),
                                    {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     }
-    // The window list and task bar show the program's own picture; on Wayland the desktop file
-    // name is also the application's id, which finds the desktop entry. (On X the entry's
-    // StartupWMClass names the window class, which is the command's name.)
-    setWindowIcon(ProgramIcon());
+    // The style the program would have, without reading icons that the start does not show.
+    setStyle(new DeferredIconStyle(style()->name()));
+    // On Wayland the desktop file name is also the application's id, which finds the desktop
+    // entry. (On X the entry's StartupWMClass names the window class, which is the command's
+    // name.) The window icon is AppWindows' to set.
     setDesktopFileName(QStringLiteral(QC_APP_ID));
     SetExceptionBox([](const std::exception* e) {
         if (auto* app = qobject_cast<Application*>(QCoreApplication::instance())) {

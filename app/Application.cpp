@@ -19,9 +19,8 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
-#include "ModalStacking.h"
-#include "ProgramPicture.h"
 #include "DeferredIconStyle.h"
+#include "ModalStacking.h"
 #include "Screen.h"
 #include "SystemModal.h"
 

@@ -93,9 +93,12 @@ windows-deps:
 	$(call install-missing,$(WINDOWS_PACKAGES))
 	scripts/build-qt-mingw.sh >/dev/null
 
+# The resources compiled in carry one fixed time instead of their files' (rcc would take
+# SOURCE_DATE_EPOCH first; the build stamp takes that, packaging/windows/CMakeLists.txt), so that
+# every build of a commit gives the same program.
 windows: windows-deps
 	cmake --preset windows
-	cmake --build --preset windows
+	env -u SOURCE_DATE_EPOCH QT_RCC_SOURCE_DATE_OVERRIDE=1 cmake --build --preset windows
 
 # The suite under Wine, the whole Wine run (wineserver, which deletes, included) inside bubblewrap.
 windows-test: windows

@@ -61,7 +61,7 @@ case "$kind" in
     windows)
         (cd "$copy/src" &&
             cmake --preset windows -DBUILD_TESTING=OFF >/dev/null &&
-            cmake --build --preset windows &&
+            env -u SOURCE_DATE_EPOCH QT_RCC_SOURCE_DATE_OVERRIDE=1 cmake --build --preset windows &&
             cd build-win && TZ=UTC cpack >/dev/null) ;;
     deb)
         make -C "$copy/src" package >/dev/null ;;

@@ -71,6 +71,8 @@ if(NOT qt_copyright_source STREQUAL qt_source)
 endif()
 string(REPLACE " " ";" qt_source_parts "${qt_source}")
 list(GET qt_source_parts 1 qt_source_version)
+# Qt's own version: the Debian version without its repack suffix and revision.
+string(REGEX MATCH "^[0-9.]+" qt_upstream_version "${qt_source_version}")
 qc_license_text(/usr/share/common-licenses/LGPL-3 LGPL-3.txt)
 qc_license_text(/usr/share/common-licenses/GPL-3 GPL-3.txt)
 qc_license_text(/usr/share/doc/libqt6core6/copyright qt6-base-copyright.txt)
@@ -83,7 +85,7 @@ The program, quarnel-clean.exe, is under the licence in LICENSE.txt. The other f
 are the works of others, each under its own licence; the full texts lie in the folder licenses.
 
 
-Qt ${qt_source_version}, the Qt Base module:
+Qt ${qt_upstream_version}, its Qt Base module:
   ${qt_names}
 
 Licence:  GNU Lesser General Public License version 3 (licenses\\LGPL-3.txt, with the

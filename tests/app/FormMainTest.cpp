@@ -31,6 +31,7 @@
 #include "FreshProcess.h"
 #include "LogLine.h"
 #include "Settings.h"
+#include "SettingsText.h"
 #include "TempTree.h"
 
 using namespace testtree;
@@ -158,19 +159,15 @@ TEST_F(FormMainTest, FirstRunAppliesTheDefaultsAndCloseWritesEveryKey) {
     main->close();
 
     const auto values = StoredValues();
-    const std::map<std::string, std::string> expected = {
-        {"AppWidth", std::to_string(main->frameGeometry().width())},
-        {"AppHeight", std::to_string(main->frameGeometry().height())},
-        {"AppPositionX", "30"},
-        {"AppPositionY", "30"},
-        {"Maximized", "0"},
-        {"AlwaysOnTop", "0"},
-        {"LogToFile", "0"},
-        {"MaxUiLogLines", "1000"},
-        {"ProjectDir", ""},
-        {"DirsToDelete", "0"},
-        {"FilesToDelete", "0"},
-    };
+    // Every key at its default but the size, which is the window's own: its client area is
+    // designed, its frame what the platform adds.
+    Settings stored = SettingsDefaults();
+    stored.AppWidth = main->frameGeometry().width();
+    stored.AppHeight = main->frameGeometry().height();
+    std::map<std::string, std::string> expected;
+    for (const SettingsEntry& entry : SettingsTable) {
+        expected[entry.key.name] = StoredText(stored, entry);
+    }
     EXPECT_EQ(values, expected);
     EXPECT_FALSE(exists(logFile));
 }

@@ -272,8 +272,10 @@ std::string TfrmMain::ProjectDir() const {
 
 void TfrmMain::SetProjectDir(const std::string& bytes) {
     projectDir = bytes;
-    projectDirShown = ShownPath(bytes);
-    ui->edProjectDir->setText(projectDirShown);
+    ui->edProjectDir->setText(ShownPath(bytes));
+    // As the field holds it: a text beyond the field's length limit is cut there, and the whole
+    // value stays the one stored until the user edits it.
+    projectDirShown = ui->edProjectDir->text();
 }
 
 void TfrmMain::RefuseClean(const QString& message) {

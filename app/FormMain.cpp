@@ -22,6 +22,7 @@
 #include "FormLog.h"
 #include "FormSettings.h"
 #include "ProjectDir.h"
+#include "WalkKeepAlive.h"
 #include "ui_FormMain.h"
 
 TfrmMain* frmMain = nullptr;
@@ -185,9 +186,16 @@ void TfrmMain::btnCleanClick() {
 }
 
 void TfrmMain::CleanDirectory(std::string mask) {
+    WalkKeepAlive alive(this, [] {
+        if (frmLog != nullptr) {
+            frmLog->tmrUpdateTimer();
+        }
+    });
     ::CleanDirectory(std::move(mask), CheckListRules(*ui->chboxDirectories),
-                     CheckListRules(*ui->chboxFiles),
-                     [] { return !Application::TerminationRequested(); });
+                     CheckListRules(*ui->chboxFiles), [&alive] {
+                         alive.Tick();
+                         return !Application::TerminationRequested();
+                     });
 }
 
 void TfrmMain::actShowLogExecute() {

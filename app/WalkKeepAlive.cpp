@@ -87,11 +87,10 @@ bool WalkKeepAlive::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragMove:
     case QEvent::DragLeave:
     case QEvent::Drop:
-        // Input that comes during the walk is not handled, then or later.
-        return true;
     case QEvent::SockAct:
     case QEvent::SockClose:
-        // The socket stays ready, so the notification comes again once the walk has returned.
+        // Input that comes during the walk is not handled, then or later. A socket stays
+        // ready, so its notification comes again once the walk has returned.
         return true;
     default:
         break;

@@ -186,11 +186,7 @@ void TfrmMain::btnCleanClick() {
 }
 
 void TfrmMain::CleanDirectory(std::string mask) {
-    WalkKeepAlive alive(this, [] {
-        if (frmLog != nullptr) {
-            frmLog->tmrUpdateTimer();
-        }
-    });
+    WalkKeepAlive alive(this);
     ::CleanDirectory(std::move(mask), CheckListRules(*ui->chboxDirectories),
                      CheckListRules(*ui->chboxFiles), [&alive] {
                          alive.Tick();

@@ -4,16 +4,20 @@
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
+#include <ctime>
 
 #include "Termination.h"
 
 namespace {
 std::chrono::milliseconds interval{100};
+// The clock is read once in so many entries: an entry costs a few microseconds, and reading
+// the clock at each would be a percent of the walk.
+constexpr unsigned kEntriesPerLook = 16;
+std::clock_t tickCpu = 0;
 } // namespace
 
-WalkKeepAlive::WalkKeepAlive(QWidget* mainWindow, std::function<void()> beforeRepaint)
-    : mainWindow(mainWindow), beforeRepaint(std::move(beforeRepaint)),
-      next(std::chrono::steady_clock::now() + interval) {
+WalkKeepAlive::WalkKeepAlive(QWidget* mainWindow)
+    : mainWindow(mainWindow), next(std::chrono::steady_clock::now() + interval) {
     SetWalkRunning(true);
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -24,21 +28,20 @@ WalkKeepAlive::~WalkKeepAlive() {
 }
 
 void WalkKeepAlive::Tick() {
-    if (interval.count() == 0) {
+    if (interval.count() == 0 || ++entries % kEntriesPerLook != 0) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();
     if (now < next) {
         return;
     }
-    if (beforeRepaint) {
-        beforeRepaint();
-    }
+    const std::clock_t started = std::clock();
     // Not with ExcludeUserInputEvents: Qt counts the window manager's close request as input
     // then and holds it, with the keys and clicks, in a queue that it empties only at the next
     // event from the window system, which may come long after the walk. Input is dropped in
     // eventFilter instead.
     QCoreApplication::processEvents();
+    tickCpu += std::clock() - started;
     next = std::chrono::steady_clock::now() + interval;
 }
 
@@ -48,6 +51,10 @@ std::chrono::milliseconds WalkKeepAlive::Interval() {
 
 void WalkKeepAlive::SetInterval(std::chrono::milliseconds value) {
     interval = value;
+}
+
+double WalkKeepAlive::CpuSeconds() {
+    return static_cast<double>(tickCpu) / CLOCKS_PER_SEC;
 }
 
 bool WalkKeepAlive::eventFilter(QObject* watched, QEvent* event) {

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <chrono>
-#include <functional>
 
 class QWidget;
 
@@ -18,26 +17,29 @@ class QWidget;
 // One at a time: the walk it serves cannot start another.
 class WalkKeepAlive : public QObject {
 public:
-    // `beforeRepaint` runs before each time the loop runs (the log window's list takes the lines
-    // received so far).
-    WalkKeepAlive(QWidget* mainWindow, std::function<void()> beforeRepaint);
+    // The log window's list takes the lines received so far at its own timer's pace, which runs
+    // in the loop like any timer.
+    explicit WalkKeepAlive(QWidget* mainWindow);
     ~WalkKeepAlive() override;
     WalkKeepAlive(const WalkKeepAlive&) = delete;
     WalkKeepAlive& operator=(const WalkKeepAlive&) = delete;
 
     // Asked before each entry of the walk: runs the loop once Interval() has passed since the
-    // walk began or the loop last ran.
+    // walk began or the loop last ran (looked at every 16th entry).
     void Tick();
 
     // 100 ms; zero never runs the loop (what the benchmark compares with).
     static std::chrono::milliseconds Interval();
     static void SetInterval(std::chrono::milliseconds interval);
+    // The processor time (of the whole process) spent in the loop so kept running, summed over
+    // every walk so far, in seconds: what the benchmark reports.
+    static double CpuSeconds();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* mainWindow;
-    std::function<void()> beforeRepaint;
     std::chrono::steady_clock::time_point next;
+    unsigned entries = 0;
 };

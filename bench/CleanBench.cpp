@@ -14,9 +14,10 @@
 // "ratio program/find: X.XX".
 //
 // Then, with the log window shown and the log file off, cleans with the windows kept alive (they
-// repaint and answer pings about every 100 ms of the walk) against cleans without, on twin trees,
-// and prints the CPU time that keeping them alive adds, in per cent ("repaints during the walk:
-// +X.X % CPU"), its pairs combined as Ratio() says.
+// repaint and answer pings about every 100 ms of the walk) against cleans without, on twin trees.
+// The figure is the processor time spent keeping them alive, as WalkKeepAlive counts it, over the
+// rest of those cleans ("repaints during the walk: +X.X % CPU"): the paired cleans vary by more
+// than that between runs, so their ratio, combined as Ratio() says, is printed beside it only.
 //
 // --log-file runs only the one setting, and no repaint comparison. --perf hands over the two FIFOs
 // of `perf record -D -1 --control fifo:CTL-FIFO,ACK-FIFO`, so that perf samples the cleans through
@@ -219,6 +220,8 @@ Result RunRepaintMode(TfrmMain& main, const std::string& work, const Options& op
     bench::Series aliveTimes;
     bench::Series stillTimes;
     std::vector<double> ratios;
+    double ticks = 0;
+    double aliveCpu = 0;
     for (int r = 0; r < opt.repeats; ++r) {
         const std::string aliveTree = work + "/alive";
         const std::string stillTree = work + "/still";
@@ -236,6 +239,7 @@ Result RunRepaintMode(TfrmMain& main, const std::string& work, const Options& op
         };
         bench::Timing alive;
         bench::Timing still;
+        const double ticksBefore = WalkKeepAlive::CpuSeconds();
         if (r % 2 == 0) {
             alive = clean(aliveTree, interval);
             still = clean(stillTree, std::chrono::milliseconds(0));
@@ -243,9 +247,12 @@ Result RunRepaintMode(TfrmMain& main, const std::string& work, const Options& op
             still = clean(stillTree, std::chrono::milliseconds(0));
             alive = clean(aliveTree, interval);
         }
-        std::printf("log window shown, repeat %d: kept alive %.3f s CPU (%.3f s wall), not %.3f s "
-                    "CPU (%.3f s wall)\n",
-                    r + 1, alive.cpu, alive.wall, still.cpu, still.wall);
+        const double inTicks = WalkKeepAlive::CpuSeconds() - ticksBefore;
+        ticks += inTicks;
+        aliveCpu += alive.cpu;
+        std::printf("log window shown, repeat %d: kept alive %.3f s CPU (%.3f s wall, %.1f ms CPU "
+                    "of it keeping the windows alive), not %.3f s CPU (%.3f s wall)\n",
+                    r + 1, alive.cpu, alive.wall, inTicks * 1000, still.cpu, still.wall);
         std::fflush(stdout);
         aliveTimes.Add(alive);
         stillTimes.Add(still);
@@ -253,6 +260,10 @@ Result RunRepaintMode(TfrmMain& main, const std::string& work, const Options& op
         bench::RemoveTree(aliveTree);
         bench::RemoveTree(stillTree);
     }
+    std::printf("repaints during the walk: %+.1f %% CPU (%.1f ms of %.3f s over %d cleans; paired "
+                "cleans without: %+.1f %%)\n",
+                aliveCpu > ticks ? ticks / (aliveCpu - ticks) * 100.0 : 0.0, ticks * 1000, aliveCpu,
+                opt.repeats, (Ratio({{}, {}, ratios}) - 1.0) * 100.0);
     return {aliveTimes.MedianTiming(), stillTimes.MedianTiming(), ratios};
 }
 
@@ -286,7 +297,6 @@ int RunConfined(const std::string& work, const Options& opt, char* argv0) {
                 opt.shape.files, opt.shape.dirs, opt.repeats, work.c_str());
     Result plain;
     Result withFile;
-    Result repaints;
     {
         const AppWindows windows(exe);
         TfrmMain& main = windows.Main();
@@ -305,15 +315,13 @@ int RunConfined(const std::string& work, const Options& opt, char* argv0) {
         if (opt.only.empty()) {
             CLog::Instance()->SetFile({});
             frmLog->show();
-            QCoreApplication::processEvents();
-            repaints = RunRepaintMode(main, work, opt);
+            // Its first paint, and the list of the lines so far, before any clean is timed.
+            for (int i = 0; i < 5; ++i) {
+                frmLog->tmrUpdateTimer();
+                QCoreApplication::processEvents();
+            }
+            RunRepaintMode(main, work, opt);
         }
-    }
-
-    if (opt.only.empty()) {
-        std::printf(
-            "repaints during the walk: %+.1f %% CPU (median %.3f s kept alive, %.3f s not)\n",
-            (Ratio(repaints) - 1.0) * 100.0, repaints.program.cpu, repaints.find.cpu);
     }
 
     if (opt.only != "off") {

@@ -98,7 +98,7 @@ TEST(WalkKeepAliveWin, DuringAWalkTheWindowIsNotHungRepaintsAndAWmCloseWaitsForI
         // As the log window asks for a repaint when lines came.
         paintsBefore = window.paints.load();
         window.update();
-        WalkKeepAlive alive(&window, {});
+        WalkKeepAlive alive(&window);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
         while (!asked && std::chrono::steady_clock::now() < end) {
             Walk(alive, std::chrono::milliseconds(10));

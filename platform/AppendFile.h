@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <string>
 
-// The log file's append: a line lands whole after whatever was appended before it.
+// The log file's append: a line lands whole after whatever was appended before it. On Linux no
+// open waits (read-write and non-blocking, so a FIFO without a reader cannot hold the program),
+// and only a regular file is written: a FIFO, a device or a socket at `path` counts as a file
+// that cannot be opened.
 
 // Opens the file at `path` for appending, creating it when missing (mode 0666 less the umask on
 // Linux), and closes it again. True when it could be opened.

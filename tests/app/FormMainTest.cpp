@@ -597,6 +597,28 @@ TEST_F(FormMainTest, AboutOpensModallyFromTheHelpMenu) {
     EXPECT_FALSE(about->isVisible());
 }
 
+// Beyond the field's length limit the field shows the start, and the stored value stays whole
+// until the user edits the field.
+TEST_F(FormMainTest, AStoredProjectDirLongerThanTheFieldHoldsIsWrittenBackWhole) {
+    const std::string longDir = "/" + std::string(50000, 'd');
+    WriteIni("[Application]\r\nProjectDir=" + longDir + "\r\n");
+    Start();
+    main->show();
+    ASSERT_EQ(Edit()->text().size(), Edit()->maxLength());
+    EXPECT_EQ(main->ProjectDir(), longDir);
+    main->close();
+    EXPECT_EQ(StoredValues().at("ProjectDir"), longDir);
+
+    windows.reset();
+    Start();
+    main->show();
+    Edit()->setFocus();
+    QTest::keyClick(Edit(), Qt::Key_End);
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    main->close();
+    EXPECT_EQ(StoredValues().at("ProjectDir"), longDir.substr(0, Edit()->maxLength() - 1));
+}
+
 #ifndef _WIN32 // Linux names are bytes; Windows names are UTF-16, which UTF-8 carries whole
 TEST_F(FormMainTest, ANameThatIsNotUtf8KeepsItsBytesUntilTheUserEditsTheField) {
     const std::string proj = tmp / "proj\xff\xfe";

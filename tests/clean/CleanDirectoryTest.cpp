@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -538,6 +539,62 @@ TEST_F(CleanDirectoryTest, ParentSwappedForALinkBeforeItsDirectoryIsTrashedLeads
     EXPECT_EQ(readFile(tmp / "data/Trash/files/CVS/Entries"), "project");
     EXPECT_THAT(readFile(tmp / "data/Trash/info/CVS.trashinfo"),
                 testing::HasSubstr("Path=" + moved + "/CVS\n"));
+}
+
+// The log file moved away and a FIFO put in its place after the fifth line: the walk goes on
+// without waiting for a reader, every deletion still reaches the receiver, and the FIFO gets
+// nothing. In a child process, so that a walk that waits fails within the deadline.
+TEST_F(CleanDirectoryTest, ALogFileSwappedForAFifoDuringTheWalkNeitherHoldsItNorLosesALine) {
+    const std::string logPath = tmp / "clean.log";
+    for (int n = 0; n < 20; ++n) {
+        touch(proj + "/x" + std::to_string(n) + ".obj", "x");
+    }
+    struct SwapToFifo {
+        std::string logPath;
+        std::vector<std::string> lines;
+        static void Receive(void* context, const char* line) {
+            auto* self = static_cast<SwapToFifo*>(context);
+            self->lines.emplace_back(line);
+            if (self->lines.size() == 5) {
+                const std::string fifo = self->logPath + ".fifo";
+                if (rename(self->logPath.c_str(), (self->logPath + ".before").c_str()) != 0 ||
+                    mkfifo(fifo.c_str(), 0644) != 0 ||
+                    rename(fifo.c_str(), self->logPath.c_str()) != 0) {
+                    _exit(2);
+                }
+            }
+        }
+    } swap{logPath, {}};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CLog::Instance()->SetFile(logPath);
+        CLog::Instance()->callback = &SwapToFifo::Receive;
+        CLog::Instance()->callbackData = &swap;
+        clean(kNoRules, VectorRuleList{{"*.obj"}});
+        _exit(swap.lines.size() == 20 ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 1000 && done == 0; ++i) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) {
+            usleep(10000);
+        }
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the walk still waited after 10 s; left: " << listDir(proj).size() << " files";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: lines missing, 2: swap failed";
+    EXPECT_THAT(listDir(proj), IsEmpty());
+    const std::string before = readFile(logPath + ".before");
+    EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), 5) << before;
+    struct stat st {};
+    ASSERT_EQ(lstat(logPath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CleanDirectoryTest, TheHomeTrashInsideTheProjectIsLeftAlone) {

@@ -1,5 +1,8 @@
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -132,6 +135,53 @@ TEST_F(CLogTest, WriteCutShortByAFullDiskIsTakenBackSoTheFileHoldsOnlyWholeLines
     content = readFile(path);
     EXPECT_EQ(content.substr(earlier.size() + lineSize), received.lines.back() + "\n");
     EXPECT_EQ(Message(received.lines.back()), "room again");
+}
+#endif
+
+#ifndef _WIN32 // FIFOs: Linux only
+// In a child process, so that an open that waits fails the test within its deadline instead of
+// hanging the suite.
+TEST_F(CLogTest, FifoAsLogFileAtStartOrSwappedInLaterIsLeftOutWithoutWaiting) {
+    const std::string path = tmp / "app.log";
+    const std::string fifo = tmp / "fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failures = 0;
+        failures += log->SetFile(path) == -1 ? 0 : 1; // a FIFO is no log file
+        log->Log("into no file");
+        unlink(path.c_str());
+        failures += log->SetFile(path) == 0 ? 0 : 2;
+        log->Log("first");
+        // The log file swapped for a FIFO while the program runs: that line is left out.
+        failures +=
+            mkfifo(fifo.c_str(), 0644) == 0 && rename(fifo.c_str(), path.c_str()) == 0 ? 0 : 4;
+        log->Log("while a FIFO");
+        failures += unlink(path.c_str()) == 0 ? 0 : 8;
+        log->Log("second");
+        failures += received.lines.size() == 4 ? 0 : 16; // the receiver gets every line
+        _exit(failures);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 500 && done == 0; ++i) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) {
+            usleep(10000);
+        }
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the log still waited after 5 s";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string content = readFile(path);
+    EXPECT_EQ(content.find("first"), std::string::npos) << content; // in the file removed
+    EXPECT_EQ(content.find("FIFO"), std::string::npos) << content;
+    EXPECT_EQ(Message(content.substr(0, content.size() - 1)), "second") << content;
 }
 #endif
 

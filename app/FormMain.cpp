@@ -5,15 +5,18 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <algorithm>
 #include <cstdio>
 
 #include "AccessibleInterfaces.h"
 #include "AppPaths.h"
 #include "Application.h"
+#include "ButtonKeys.h"
 #include "CLog.h"
 #include "CheckListRules.h"
 #include "CleanDirectory.h"
@@ -22,6 +25,7 @@
 #include "FormLog.h"
 #include "FormSettings.h"
 #include "ProjectDir.h"
+#include "TickBoxStyle.h"
 #include "ui_FormMain.h"
 
 TfrmMain* frmMain = nullptr;
@@ -58,7 +62,15 @@ uint32_t BuildMask(const QListWidget& list) {
 TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), exeName(std::move(exeName)) {
     InstallAccessibleInterfaces();
+    ButtonKeys::Install();
     ui->setupUi(this);
+    // Items of the designed height, so that every item shows in the designed lists, and boxes
+    // that can be seen on any palette.
+    auto* tickStyle = new TickBoxStyle(kTickItemHeight);
+    tickStyle->setParent(this);
+    ui->chboxDirectories->setStyle(tickStyle);
+    ui->chboxFiles->setStyle(tickStyle);
+    FitLabelsToCaptions();
     // The client area below the menu bar is the designed 407 x 313, status bar included.
     ui->centralWidget->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
     ui->StatusBar->setFixedHeight(kStatusBarHeight);
@@ -239,6 +251,16 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->accept();
     } else {
         event->ignore();
+    }
+}
+
+void TfrmMain::FitLabelsToCaptions() {
+    // The design's widths suit its own font; a wider one that stands in for it would cut the
+    // captions. A label grows to its caption, to the right and down; the design leaves room.
+    for (QLabel* label : ui->centralWidget->findChildren<QLabel*>()) {
+        const QSize needed = label->sizeHint();
+        label->resize(std::max(label->width(), needed.width()),
+                      std::max(label->height(), needed.height()));
     }
 }
 

@@ -44,6 +44,8 @@ public:
     // The window's designed client size, at which it opens; it takes no less.
     static constexpr int kClientWidth = 407;
     static constexpr int kClientHeight = 313;
+    // The height of every item of the two tick lists.
+    static constexpr int kTickItemHeight = 13;
 
 protected:
     // A key pressed with Alt (without Ctrl, which AltGr may bring on some systems) types nothing
@@ -68,6 +70,8 @@ private:
     // for an answer.
     void ReportSettingsNotStored(const std::string& failure);
     void UpdateCleanButton();
+    // Widens (and heightens) each label that its caption would not fit in.
+    void FitLabelsToCaptions();
 
     std::unique_ptr<Ui::TfrmMain> ui;
     std::string exeName;

@@ -66,7 +66,7 @@ void TickBoxStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         foreground = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     }
     // Over the base style's own outline, on the same pixels: the box's outer edge.
-    const QRect box = option->rect.adjusted(0, 0, -2, -2);
+    const QRect box = option->rect.adjusted(0, 0, -1, -1);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);

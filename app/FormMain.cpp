@@ -70,6 +70,7 @@ TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     tickStyle->setParent(this);
     ui->chboxDirectories->setStyle(tickStyle);
     ui->chboxFiles->setStyle(tickStyle);
+    laidOut = true;
     FitLabelsToCaptions();
     // The client area below the menu bar is the designed 407 x 313, status bar included.
     ui->centralWidget->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
@@ -232,6 +233,13 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange && laidOut) {
+        FitLabelsToCaptions();
+    }
+}
+
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // A restore from the task bar, or the re-show after a style change, is no new show.
@@ -256,11 +264,20 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::FitLabelsToCaptions() {
     // The design's widths suit its own font; a wider one that stands in for it would cut the
-    // captions. A label grows to its caption, to the right and down; the design leaves room.
+    // captions. A label grows to its caption, to the right and down; a field beside it (its
+    // buddy on the same line) gives up room on its left, keeping the design's gap of 6 pixels.
+    constexpr int kGap = 6;
     for (QLabel* label : ui->centralWidget->findChildren<QLabel*>()) {
         const QSize needed = label->sizeHint();
         label->resize(std::max(label->width(), needed.width()),
                       std::max(label->height(), needed.height()));
+        QWidget* buddy = label->buddy();
+        if (buddy == nullptr || buddy->x() <= label->x() ||
+            buddy->y() > label->geometry().bottom() || buddy->geometry().bottom() < label->y()) {
+            continue;
+        }
+        const int left = std::max(buddy->x(), label->geometry().right() + 1 + kGap);
+        buddy->setGeometry(left, buddy->y(), buddy->geometry().right() + 1 - left, buddy->height());
     }
 }
 

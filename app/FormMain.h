@@ -51,6 +51,8 @@ protected:
     // A key pressed with Alt (without Ctrl, which AltGr may bring on some systems) types nothing
     // into the directory field: the menus have no access keys, and Alt+V is no "v".
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Another font (the user's, or a stand-in for the designed one) widens the labels again.
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -79,6 +81,7 @@ private:
     std::string projectDir;
     QString projectDirShown;
     bool changingStyle = false;
+    bool laidOut = false; // the design's widgets exist
 
     // The log window's hook-up runs at the first show of a main window in the run only.
     static inline bool firstShowDone = false;

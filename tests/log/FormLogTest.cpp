@@ -1,6 +1,9 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
@@ -201,6 +204,40 @@ TEST_F(FormLogTest, ARowsToolTipIsTheWholeLine) {
     EXPECT_EQ(testtree::LogMessage(QToolTip::text().toStdString()), longMessage);
     EXPECT_EQ(QToolTip::text(), view->model()->index(0, 0).data().toString());
     QToolTip::hideText();
+}
+
+// The tool tip comes on hover also while another window of the program is active (the main
+// window, say, while a clean runs). Qt decides that when the pointer has rested, from the
+// window's attribute; the offscreen platform delivers no resting pointer to drive it.
+TEST_F(FormLogTest, ToolTipsShowWhicheverWindowIsActive) {
+    EXPECT_TRUE(form->testAttribute(Qt::WA_AlwaysShowToolTips));
+}
+
+// Ctrl+C puts the selected lines, whole and oldest first, on the clipboard; without a
+// selection, the current line.
+TEST_F(FormLogTest, CtrlCCopiesTheSelectedLinesWhole) {
+    Show();
+    const std::string longMessage = "File /" + std::string(400, 'z') + "/end.obj deleted";
+    CLog::Instance()->Log("%s", longMessage.c_str());
+    LogLines(2, 3);
+    form->tmrUpdateTimer();
+    ASSERT_EQ(Rows(), 3);
+    auto index = [this](int row) { return view->model()->index(row, 0); };
+    view->setFocus(Qt::TabFocusReason);
+    view->selectionModel()->select(index(2), QItemSelectionModel::Select);
+    view->selectionModel()->select(index(0), QItemSelectionModel::Select);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QStringList copied = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copied.size(), 2) << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(testtree::LogMessage(copied[0].toStdString()), longMessage);
+    EXPECT_EQ(copied[0], index(0).data().toString());
+    EXPECT_EQ(testtree::LogMessage(copied[1].toStdString()), Line(3));
+
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->setCurrentIndex(index(1), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(testtree::LogMessage(QGuiApplication::clipboard()->text().toStdString()), Line(2));
 }
 
 TEST_F(FormLogTest, CountChangesOnlyAtATickOfAVisibleWindow) {

@@ -5,12 +5,14 @@
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
 #include <memory>
 #include <ostream>
@@ -207,10 +209,37 @@ TEST_F(FormLogTest, ARowsToolTipIsTheWholeLine) {
 }
 
 // The tool tip comes on hover also while another window of the program is active (the main
-// window, say, while a clean runs). Qt decides that when the pointer has rested, from the
-// window's attribute; the offscreen platform delivers no resting pointer to drive it.
-TEST_F(FormLogTest, ToolTipsShowWhicheverWindowIsActive) {
-    EXPECT_TRUE(form->testAttribute(Qt::WA_AlwaysShowToolTips));
+// window, say, while a clean runs): the pointer rests on a row, and Qt's own timer shows it.
+TEST_F(FormLogTest, AHoverShowsTheToolTipWhileAnotherWindowIsActive) {
+    Show();
+    const std::string longMessage = "File /" + std::string(150, 'y') + "/end.obj deleted";
+    CLog::Instance()->Log("%s", longMessage.c_str());
+    form->tmrUpdateTimer();
+    QWidget other;
+    other.setGeometry(900, 0, 50, 50);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    // The activation's own events (a leave among them, which would cancel a pending tool tip)
+    // are handled before the pointer moves.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::qWait(100);
+    ASSERT_FALSE(form->isActiveWindow());
+
+    // A line that the list cuts at its edge.
+    ASSERT_LT(view->viewport()->width(),
+              view->fontMetrics().horizontalAdvance(QString::fromStdString(longMessage)));
+    // A move of the pointer as the window system reports it (QTest's own moves only the cursor,
+    // which the offscreen platform reports to no widget).
+    QWidget* viewport = view->viewport();
+    const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(viewport->mapToGlobal(at)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&move);
+    QApplication::instance()->notify(viewport, &move);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000))
+        << "no tool tip within 5 s";
+    EXPECT_EQ(testtree::LogMessage(QToolTip::text().toStdString()), longMessage);
+    QToolTip::hideText();
 }
 
 // Ctrl+C puts the selected lines, whole and oldest first, on the clipboard; without a

@@ -19,8 +19,10 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
-#include "ProgramPicture.h"
+#include "DeferredIconStyle.h"
+#include "ModalStacking.h"
 #include "Screen.h"
+#include "SystemModal.h"
 
 namespace {
 #ifdef _WIN32
@@ -86,14 +88,26 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
         QFont::insertSubstitutions(QString::fromLatin1(family),
                                    {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     }
-    // The window list and task bar show the program's own picture; on Wayland the desktop file
-    // name is also the application's id, which finds the desktop entry. (On X the entry's
-    // StartupWMClass names the window class, which is the command's name.)
-    setWindowIcon(ProgramIcon());
+    // The style the program would have, without reading icons that the start does not show.
+    setStyle(new DeferredIconStyle(style()->name()));
+    // On Wayland the desktop file name is also the application's id, which finds the desktop
+    // entry. (On X the entry's StartupWMClass names the window class, which is the command's
+    // name.) The window icon is AppWindows' to set.
     setDesktopFileName(QStringLiteral(QC_APP_ID));
     SetExceptionBox([](const std::exception* e) {
         if (auto* app = qobject_cast<Application*>(QCoreApplication::instance())) {
             app->ShowException(e);
+        }
+    });
+    // A modal window, the system's questions included, is never hidden behind a window of the
+    // program's that stays on top.
+    auto* stacking = new ModalStacking(this);
+    installEventFilter(stacking);
+    SetSystemModalHandler([stacking](bool begins) {
+        if (begins) {
+            stacking->SystemModalBegins();
+        } else {
+            stacking->SystemModalEnds();
         }
     });
     SetScreenSizeSource([] {
@@ -113,6 +127,7 @@ Application::~Application() {
         closer = nullptr;
     }
 #endif
+    SetSystemModalHandler({});
     SetScreenSizeSource({});
     SetExceptionBox(nullptr);
 }

@@ -13,5 +13,6 @@ bool OpenForAppendingOnce(const std::string& path);
 // `data` with one write and closes it. On Linux a write cut short (a full disk, a size limit) is
 // taken back, so that the file only ever holds whole lines. On Windows one WriteFile on a handle
 // opened with FILE_APPEND_DATA only, shared for reading, writing and deleting, so that each
-// write goes to the end whoever else appends. Nothing is reported.
+// write goes to the end whoever else appends, each LF stored as CR LF, as text mode stores it.
+// Nothing is reported.
 void AppendToFile(const std::string& path, const char* data, std::size_t size);

@@ -311,6 +311,33 @@ TEST_F(CleanDirectoryTest, LengthBoundWithALongAbsoluteTopMask) {
     expectLengthBound(top, lines);
 }
 
+// The bound counts characters, not bytes: with a 140-character mask, a name of 118 characters
+// (238 bytes, which counted as bytes were far beyond it) is visited and one of 119 is not.
+TEST_F(CleanDirectoryTest, LengthBoundCountsCharactersNotBytes) {
+    const std::string head = tmp / "n/";
+    ASSERT_LT(head.size(), 90u);
+    const std::string top = head + std::string(140 - 4 - head.size(), 'p');
+    const std::string mask = top + "/*.*";
+    ASSERT_EQ(mask.size(), 140u);
+    std::string e117;
+    for (int i = 0; i < 117; ++i) {
+        e117 += "\xc3\xa9"; // "é"
+    }
+    const std::string smiley = "\xf0\x9f\x98\x80"; // one character, two UTF-16 units
+    const std::string visited = smiley + e117;     // 118 characters
+    const std::string refused = smiley + e117 + "\xc3\xa9";
+    ASSERT_EQ(visited.size(), 238u);
+    touch(top + "/" + visited + "/x.obj");
+    touch(top + "/" + visited + "/d/y.obj"); // its mask is 259 characters: not entered
+    touch(top + "/" + refused + "/x.obj");
+
+    CleanDirectory(mask, kNoRules, VectorRuleList{{"*.obj"}});
+
+    EXPECT_THAT(lines, ElementsAre("File " + top + "/" + visited + "/x.obj deleted"));
+    EXPECT_TRUE(exists(top + "/" + visited + "/d/y.obj"));
+    EXPECT_TRUE(exists(top + "/" + refused + "/x.obj"));
+}
+
 TEST_F(CleanDirectoryTest, NameWithPercentIsReportedAsItIs) {
     touch(proj + "/100%s%d%n.obj");
     touch(proj + "/50%/CVS/a");

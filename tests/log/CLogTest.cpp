@@ -61,7 +61,8 @@ TEST_F(CLogTest, LineIsTimestampTwoBlanksAndTheFormattedMessage) {
     EXPECT_EQ(Message(received.lines[1]), "Failed to delete /p/CVS with status -3");
 }
 
-TEST_F(CLogTest, FileGetsTheLineWithNewlineBeforeTheReceiverGetsItWithout) {
+// Byte for byte: each line in the file ends with CR LF on Windows, with LF on Linux.
+TEST_F(CLogTest, FileGetsTheLineWithItsLineEndBeforeTheReceiverGetsItWithout) {
     const std::string path = tmp / "app.log";
     touch(path, "earlier run\n");
     ASSERT_EQ(log->SetFile(path), 0);
@@ -72,10 +73,15 @@ TEST_F(CLogTest, FileGetsTheLineWithNewlineBeforeTheReceiverGetsItWithout) {
 
     const std::string content = readFile(path);
     ASSERT_EQ(received.lines.size(), 2u);
-    EXPECT_EQ(content, "earlier run\n" + received.lines[0] + "\n" + received.lines[1] + "\n");
+#ifdef _WIN32
+    const std::string end = "\r\n";
+#else
+    const std::string end = "\n";
+#endif
+    EXPECT_EQ(content, "earlier run\n" + received.lines[0] + end + received.lines[1] + end);
     EXPECT_EQ(Message(received.lines[1]), "File /p/100%.obj deleted");
     // At each receiver call, the line is already in the file.
-    EXPECT_EQ(received.fileAtCall[0], "earlier run\n" + received.lines[0] + "\n");
+    EXPECT_EQ(received.fileAtCall[0], "earlier run\n" + received.lines[0] + end);
     EXPECT_EQ(received.fileAtCall[1], content);
 }
 
@@ -88,8 +94,7 @@ TEST_F(CLogTest, LongMessageIsCutAt996Characters) {
     EXPECT_EQ(received.lines[0].size(), 25u + 996u);
     EXPECT_EQ(Message(received.lines[0]), std::string(996, 'm'));
     const std::string content = readFile(path);
-    EXPECT_EQ(content.size(), 1022u);
-    EXPECT_EQ(content.back(), '\n');
+    EXPECT_EQ(content, received.lines[0] + std::string(kLogLineEnd));
 
     received.lines.clear();
     log->Log("%s", std::string(996, 'k').c_str()); // exactly fits
@@ -147,7 +152,7 @@ TEST_F(CLogTest, MissingDirectoryFailsThenWorksOnceItExists) {
     mkdirp(tmp / "later");
     log->Log("kept");
     ASSERT_EQ(received.lines.size(), 2u);
-    EXPECT_EQ(readFile(path), received.lines[1] + "\n");
+    EXPECT_EQ(readFile(path), received.lines[1] + std::string(kLogLineEnd));
 }
 
 TEST_F(CLogTest, EmptyPathStopsFileOutputButNotTheReceiver) {
@@ -156,7 +161,7 @@ TEST_F(CLogTest, EmptyPathStopsFileOutputButNotTheReceiver) {
     log->Log("one");
     EXPECT_EQ(log->SetFile(""), 0);
     log->Log("two");
-    EXPECT_EQ(readFile(path), received.lines[0] + "\n");
+    EXPECT_EQ(readFile(path), received.lines[0] + std::string(kLogLineEnd));
     EXPECT_EQ(received.lines.size(), 2u);
 }
 
@@ -169,7 +174,7 @@ TEST_F(CLogTest, SameMillisecondKeepsCallOrder) {
     std::string expected;
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(Message(received.lines[i]), "line " + std::to_string(i));
-        expected += received.lines[i] + "\n";
+        expected += received.lines[i] + std::string(kLogLineEnd);
     }
     EXPECT_EQ(readFile(path), expected);
 }

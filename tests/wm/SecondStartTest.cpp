@@ -103,8 +103,12 @@ TEST_F(SecondStart, AfterACrashOfTheFirstTheNextStartRunsAsUsual) {
     ASSERT_NE(desktop->WaitForWindow(crashed, kMainTitle), 0u);
     kill(crashed, SIGKILL);
     ASSERT_NE(wm::WaitForExit(crashed, 5s), -1);
-    // It left its lock and its socket behind.
-    ASSERT_EQ(listDir(runtime).size(), 2u);
+    // It left its lock and its socket behind (beside what a session bus started for the
+    // program may keep there).
+    std::vector<std::string> left = listDir(runtime);
+    std::erase_if(left,
+                  [](const std::string& name) { return name.rfind("quarnel-clean-", 0) != 0; });
+    ASSERT_EQ(left.size(), 2u);
 
     const pid_t next = Start(first);
     const unsigned long main = desktop->WaitForWindow(next, kMainTitle);

@@ -2,6 +2,7 @@
 
 #include "AccessibleInterfaces.h"
 #include "BuildStamp.h"
+#include "ButtonKeys.h"
 #include "FileVersion.h"
 #include "Guarded.h"
 #include "LinkLabel.h"
@@ -12,6 +13,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 #include <QUrl>
@@ -22,6 +24,7 @@ TfrmAbout* frmAbout = nullptr;
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmAbout>()) {
     InstallAccessibleInterfaces();
+    ButtonKeys::Install();
     ui->setupUi(this);
     setFixedSize(size());
     drawPicture();
@@ -32,6 +35,9 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->lblVersion->setText(QString::fromStdString(GetFileVersionText(exe)));
     ui->lblBuildTimestamp->setText(QString::fromStdString(BuildStamp()));
     sizeLabelsToText();
+    // Tab reaches the link, a click does not take the focus from OK: Enter after a click on the
+    // link still closes the dialog, as the default button promises.
+    ui->lblInfo2->setFocusPolicy(Qt::TabFocus);
 
     connect(ui->lblInfo2, &LinkLabel::activated, this, Guarded(this, &TfrmAbout::lblInfo2Click));
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -95,7 +101,18 @@ void TfrmAbout::placeLinkSentence() {
 }
 
 void TfrmAbout::lblInfo2Click() {
-    QDesktopServices::openUrl(QUrl(ui->lblInfo2->text()));
+    const QString address = ui->lblInfo2->text();
+    if (QDesktopServices::openUrl(QUrl(address))) {
+        return;
+    }
+    // Without a browser the click would seem to do nothing; the address can still be copied
+    // from the box.
+    const QWidget* main = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    QMessageBox box(QMessageBox::Warning, main != nullptr ? main->windowTitle() : windowTitle(),
+                    QStringLiteral("No web browser could be started to open %1.").arg(address),
+                    QMessageBox::Ok, this);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 void TfrmAbout::showEvent(QShowEvent* event) {

@@ -20,9 +20,10 @@ public:
     explicit TfrmAbout(QWidget* parent = nullptr);
     ~TfrmAbout() override;
 
-    // Asks the desktop to open lblInfo2's current caption as a URL. The outcome is not examined and
-    // the dialog stays open. Called when lblInfo2 is activated: a left click on it, Return or
-    // Enter while it has the focus (Tab reaches it after OK), or its press action.
+    // Asks the desktop to open lblInfo2's current caption as a URL; the dialog stays open. When no
+    // browser can open it, a message box (titled like the main window) says so with the address.
+    // Called when lblInfo2 is activated: a left click on it (which leaves the focus where it
+    // was), Return or Enter while it has the focus (Tab reaches it after OK), or its press action.
     void lblInfo2Click();
 
 protected:

@@ -5,15 +5,18 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <algorithm>
 #include <cstdio>
 
 #include "AccessibleInterfaces.h"
 #include "AppPaths.h"
 #include "Application.h"
+#include "ButtonKeys.h"
 #include "CLog.h"
 #include "CheckListRules.h"
 #include "CleanDirectory.h"
@@ -22,6 +25,7 @@
 #include "FormLog.h"
 #include "FormSettings.h"
 #include "ProjectDir.h"
+#include "TickBoxStyle.h"
 #include "WalkKeepAlive.h"
 #include "ui_FormMain.h"
 
@@ -59,7 +63,16 @@ uint32_t BuildMask(const QListWidget& list) {
 TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), exeName(std::move(exeName)) {
     InstallAccessibleInterfaces();
+    ButtonKeys::Install();
     ui->setupUi(this);
+    // Items of the designed height, so that every item shows in the designed lists, and boxes
+    // that can be seen on any palette.
+    auto* tickStyle = new TickBoxStyle(kTickItemHeight);
+    tickStyle->setParent(this);
+    ui->chboxDirectories->setStyle(tickStyle);
+    ui->chboxFiles->setStyle(tickStyle);
+    laidOut = true;
+    FitLabelsToCaptions();
     // The client area below the menu bar is the designed 407 x 313, status bar included.
     ui->centralWidget->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
     ui->StatusBar->setFixedHeight(kStatusBarHeight);
@@ -224,6 +237,13 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange && laidOut) {
+        FitLabelsToCaptions();
+    }
+}
+
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // A restore from the task bar, or the re-show after a style change, is no new show.
@@ -243,6 +263,25 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->accept();
     } else {
         event->ignore();
+    }
+}
+
+void TfrmMain::FitLabelsToCaptions() {
+    // The design's widths suit its own font; a wider one that stands in for it would cut the
+    // captions. A label grows to its caption, to the right and down; a field beside it (its
+    // buddy on the same line) gives up room on its left, keeping the design's gap of 6 pixels.
+    constexpr int kGap = 6;
+    for (QLabel* label : ui->centralWidget->findChildren<QLabel*>()) {
+        const QSize needed = label->sizeHint();
+        label->resize(std::max(label->width(), needed.width()),
+                      std::max(label->height(), needed.height()));
+        QWidget* buddy = label->buddy();
+        if (buddy == nullptr || buddy->x() <= label->x() ||
+            buddy->y() > label->geometry().bottom() || buddy->geometry().bottom() < label->y()) {
+            continue;
+        }
+        const int left = std::max(buddy->x(), label->geometry().right() + 1 + kGap);
+        buddy->setGeometry(left, buddy->y(), buddy->geometry().right() + 1 - left, buddy->height());
     }
 }
 

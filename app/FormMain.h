@@ -45,11 +45,15 @@ public:
     // The window's designed client size, at which it opens; it takes no less.
     static constexpr int kClientWidth = 407;
     static constexpr int kClientHeight = 313;
+    // The height of every item of the two tick lists.
+    static constexpr int kTickItemHeight = 13;
 
 protected:
     // A key pressed with Alt (without Ctrl, which AltGr may bring on some systems) types nothing
     // into the directory field: the menus have no access keys, and Alt+V is no "v".
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Another font (the user's, or a stand-in for the designed one) widens the labels again.
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -69,6 +73,8 @@ private:
     // for an answer.
     void ReportSettingsNotStored(const std::string& failure);
     void UpdateCleanButton();
+    // Widens (and heightens) each label that its caption would not fit in.
+    void FitLabelsToCaptions();
 
     std::unique_ptr<Ui::TfrmMain> ui;
     std::string exeName;
@@ -76,6 +82,7 @@ private:
     std::string projectDir;
     QString projectDirShown;
     bool changingStyle = false;
+    bool laidOut = false; // the design's widgets exist
 
     // The log window's hook-up runs at the first show of a main window in the run only.
     static inline bool firstShowDone = false;

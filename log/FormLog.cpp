@@ -1,10 +1,14 @@
 #include "FormLog.h"
 
 #include "AccessibleInterfaces.h"
+#include "ButtonKeys.h"
 #include "CLog.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
@@ -26,6 +30,7 @@ constexpr int kUpdateIntervalMs = 250;
 TfrmLog::TfrmLog(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), ui(std::make_unique<Ui::TfrmLog>()) {
     InstallAccessibleInterfaces();
+    ButtonKeys::Install();
     ui->setupUi(this);
     // Only the main window's closing ends the program, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -42,6 +47,15 @@ TfrmLog::TfrmLog(QWidget* parent)
         placed.moveCenter(screen->geometry().center());
         move(placed.topLeft());
     }
+
+    // A line cut at the window's edge can still be read whole: its tool tip on hover, whichever
+    // window is active, and Ctrl+C copies the selected lines.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    auto* copy = new QAction(ui->ListView);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    ui->ListView->addAction(copy);
+    connect(copy, &QAction::triggered, this, Guarded(this, &TfrmLog::CopySelectedLines));
 
     tmrUpdate = new QTimer(this);
     tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
@@ -137,6 +151,21 @@ void TfrmLog::btnClearClick() {
     std::deque<std::string>().swap(lines);
     model->SetRowCount(static_cast<int>(lines.size()));
     ui->ListView->viewport()->update();
+}
+
+void TfrmLog::CopySelectedLines() {
+    QModelIndexList rows = ui->ListView->selectionModel()->selectedRows();
+    if (rows.isEmpty() && ui->ListView->currentIndex().isValid()) {
+        rows.append(ui->ListView->currentIndex());
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList texts;
+    for (const QModelIndex& row : rows) {
+        texts.append(row.data(Qt::DisplayRole).toString());
+    }
+    if (!texts.isEmpty()) {
+        QGuiApplication::clipboard()->setText(texts.join(QLatin1Char('\n')));
+    }
 }
 
 std::size_t TfrmLog::LineCount() const {

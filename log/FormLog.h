@@ -45,6 +45,10 @@ public:
     // Empties the buffer, giving back its memory, and the list with it, at once.
     void btnClearClick();
 
+    // Puts the selected lines (the current one when none is selected), oldest first, one a
+    // line, on the clipboard; Ctrl+C in the list. Nothing changes when the list has no rows.
+    void CopySelectedLines();
+
     // The number of lines in the buffer (under the lock).
     std::size_t LineCount() const;
     int LogLinesLimit() const { return linesLimit; }

@@ -9,7 +9,9 @@
 #include <stdexcept>
 
 #include "AccessibleInterfaces.h"
+#include "ButtonKeys.h"
 #include "Guarded.h"
+#include "TickBoxStyle.h"
 #include "ui_FormSettings.h"
 
 TfrmSettings* frmSettings = nullptr;
@@ -34,7 +36,13 @@ int32_t StrToInt(const QString& text) {
 
 TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmSettings) {
     InstallAccessibleInterfaces();
+    ButtonKeys::Install();
     ui->setupUi(this);
+    // Tick boxes that can be seen on any palette.
+    auto* tickStyle = new TickBoxStyle();
+    tickStyle->setParent(this);
+    ui->chbAlwaysOnTop->setStyle(tickStyle);
+    ui->chbLogToFile->setStyle(tickStyle);
     // A close box and nothing else: no minimize, maximize or context-help button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

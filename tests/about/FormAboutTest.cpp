@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -185,6 +188,27 @@ TEST_F(TfrmAboutLink, TabReachesTheLinkAfterOkAndEnterOpensIt) {
     EXPECT_EQ(QApplication::focusWidget(), ok);
 }
 
+// A click on the link opens it and leaves the focus at OK, so Return then still closes the
+// dialog, as its default button promises.
+TEST_F(TfrmAboutLink, AfterAClickOnTheLinkReturnStillPressesOk) {
+    QDialog* dialog = &form;
+    QTimer::singleShot(0, dialog, [&] {
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        auto* ok = form.findChild<QPushButton*>("OKButton");
+        QTest::mouseClick(label(form, "lblInfo2"), Qt::LeftButton);
+        EXPECT_EQ(catcher.opened.size(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), ok);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (form.isVisible()) {
+            ADD_FAILURE() << "Return did not close the dialog";
+            form.reject();
+        }
+    });
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_EQ(catcher.opened.size(), 1);
+}
+
 TEST_F(TfrmAboutLink, AssistiveTechnologySeesALinkWhosePressActionOpensIt) {
     QAccessibleInterface* link = QAccessible::queryAccessibleInterface(label(form, "lblInfo2"));
     ASSERT_NE(link, nullptr);
@@ -201,6 +225,44 @@ TEST_F(TfrmAboutLink, AssistiveTechnologySeesALinkWhosePressActionOpensIt) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->role(), QAccessible::Grouping);
 }
+
+#ifndef _WIN32
+// Without a browser (nothing on PATH can open an address) a message box says so, with the
+// address, above the About window, which stays open.
+TEST(TfrmAbout, WhenNoBrowserOpensTheLinkAMessageBoxGivesTheAddress) {
+    const QByteArray path = qgetenv("PATH");
+    const QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Quarnel project cleaner"));
+    TfrmAbout form(&main);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QString title, text;
+    bool aboutStillShown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            title = box->windowTitle();
+            text = box->text();
+            aboutStillShown = form.isVisible();
+            box->accept();
+        }
+    });
+    poll.start();
+    QTimer::singleShot(5000, [&] { poll.stop(); });
+    label(form, "lblInfo2")->setFocus();
+    QTest::keyClick(label(form, "lblInfo2"), Qt::Key_Return);
+    qputenv("PATH", path);
+    EXPECT_EQ(title, "Quarnel project cleaner");
+    EXPECT_TRUE(text.contains("https://quarnel.example.org")) << text.toStdString();
+    EXPECT_TRUE(aboutStillShown);
+    EXPECT_TRUE(form.isVisible());
+}
+#endif
 
 TEST(TfrmAbout, OkAndReturnCloseTheDialogAccepted) {
     TfrmAbout form;

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -185,6 +187,47 @@ TEST_F(FormMainTest, TheFourWindowsAreMadeHiddenAndGoWithTheirGlobalPointers) {
     EXPECT_EQ(frmAbout, nullptr);
     EXPECT_EQ(frmLog, nullptr);
     EXPECT_FALSE(CLog::Exists()); // the main window's FormDestroy ended the log
+}
+
+// The window as designed: every item of both lists shows whole, 13 pixels high, with no scroll
+// bar, and no label cuts its caption or runs into the widget beside it; with the designed font's
+// stand-in and with a wider one.
+TEST_F(FormMainTest, EveryItemAndEveryCaptionShowsWholeWithTheDesignedAndAWiderFont) {
+    Start();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    for (const QFont& font : {main->font(), QFont(QStringLiteral("DejaVu Sans"), 8)}) {
+        main->setFont(font);
+        QApplication::processEvents();
+        SCOPED_TRACE("font " + QFontInfo(font).family().toStdString());
+        for (QListWidget* list : {Dirs(), Files()}) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            EXPECT_EQ(list->x(), 9); // the lists keep the design's place and size
+            EXPECT_EQ(list->width(), 391);
+            EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+            for (int i = 0; i < list->count(); ++i) {
+                const QRect row = list->visualItemRect(list->item(i));
+                EXPECT_EQ(row.height(), TfrmMain::kTickItemHeight)
+                    << list->item(i)->text().toStdString();
+                EXPECT_TRUE(list->viewport()->rect().contains(row))
+                    << list->item(i)->text().toStdString() << " at " << row.y();
+            }
+        }
+        const std::pair<const char*, const char*> labels[] = {
+            {"lblDir", "edProjectDir"}, {"Label1", nullptr}, {"lblItems", nullptr}};
+        for (const auto& [name, beside] : labels) {
+            const auto* label = main->findChild<QLabel*>(name);
+            ASSERT_NE(label, nullptr) << name;
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->width(), label->sizeHint().width());
+            EXPECT_GE(label->height(), label->fontMetrics().height());
+            if (beside != nullptr) {
+                EXPECT_LT(label->geometry().right(),
+                          main->findChild<QWidget*>(beside)->geometry().left());
+            }
+        }
+    }
 }
 
 TEST_F(FormMainTest, TheVocabularyIsFixedAndInOrder) {

@@ -1,13 +1,18 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
 #include <memory>
 #include <ostream>
@@ -201,6 +206,67 @@ TEST_F(FormLogTest, ARowsToolTipIsTheWholeLine) {
     EXPECT_EQ(testtree::LogMessage(QToolTip::text().toStdString()), longMessage);
     EXPECT_EQ(QToolTip::text(), view->model()->index(0, 0).data().toString());
     QToolTip::hideText();
+}
+
+// The tool tip comes on hover also while another window of the program is active (the main
+// window, say, while a clean runs): the pointer rests on a row, and Qt's own timer shows it.
+TEST_F(FormLogTest, AHoverShowsTheToolTipWhileAnotherWindowIsActive) {
+    Show();
+    const std::string longMessage = "File /" + std::string(150, 'y') + "/end.obj deleted";
+    CLog::Instance()->Log("%s", longMessage.c_str());
+    form->tmrUpdateTimer();
+    QWidget other;
+    other.setGeometry(900, 0, 50, 50);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    // The activation's own events (a leave among them, which would cancel a pending tool tip)
+    // are handled before the pointer moves.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::qWait(100);
+    ASSERT_FALSE(form->isActiveWindow());
+
+    // A line that the list cuts at its edge.
+    ASSERT_LT(view->viewport()->width(),
+              view->fontMetrics().horizontalAdvance(QString::fromStdString(longMessage)));
+    // A move of the pointer as the window system reports it (QTest's own moves only the cursor,
+    // which the offscreen platform reports to no widget).
+    QWidget* viewport = view->viewport();
+    const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(viewport->mapToGlobal(at)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&move);
+    QApplication::instance()->notify(viewport, &move);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000))
+        << "no tool tip within 5 s";
+    EXPECT_EQ(testtree::LogMessage(QToolTip::text().toStdString()), longMessage);
+    QToolTip::hideText();
+}
+
+// Ctrl+C puts the selected lines, whole and oldest first, on the clipboard; without a
+// selection, the current line.
+TEST_F(FormLogTest, CtrlCCopiesTheSelectedLinesWhole) {
+    Show();
+    const std::string longMessage = "File /" + std::string(400, 'z') + "/end.obj deleted";
+    CLog::Instance()->Log("%s", longMessage.c_str());
+    LogLines(2, 3);
+    form->tmrUpdateTimer();
+    ASSERT_EQ(Rows(), 3);
+    auto index = [this](int row) { return view->model()->index(row, 0); };
+    view->setFocus(Qt::TabFocusReason);
+    view->selectionModel()->select(index(2), QItemSelectionModel::Select);
+    view->selectionModel()->select(index(0), QItemSelectionModel::Select);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QStringList copied = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copied.size(), 2) << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(testtree::LogMessage(copied[0].toStdString()), longMessage);
+    EXPECT_EQ(copied[0], index(0).data().toString());
+    EXPECT_EQ(testtree::LogMessage(copied[1].toStdString()), Line(3));
+
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->setCurrentIndex(index(1), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(testtree::LogMessage(QGuiApplication::clipboard()->text().toStdString()), Line(2));
 }
 
 TEST_F(FormLogTest, CountChangesOnlyAtATickOfAVisibleWindow) {

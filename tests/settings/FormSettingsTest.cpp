@@ -336,14 +336,20 @@ TEST_F(SettingsDialog, IsCentredOnTheDesktopAtEveryShowing) {
     }
 }
 
-TEST_F(SettingsDialog, EnterAndEscapeDoNothingWhereverTheFocusIs) {
+// Neither button is the default or the cancel button: Escape does nothing anywhere, and Return
+// and Enter do nothing but on a button that has the focus, which they press.
+TEST_F(SettingsDialog, EnterAndEscapeDoNothingButEnterPressesTheFocusedButton) {
     record.MaxUiLogLines = 150; // what Apply would keep; a pressed Apply still shows as Accepted
     const Settings before = record;
     const int result = runModal([&] {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
         QWidget* focusTargets[] = {tabs->tabBar(), list, logToFile, apply, cancel};
         for (QWidget* target : focusTargets) {
+            const bool button = target == apply || target == cancel;
             for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                if (button && key != Qt::Key_Escape) {
+                    continue;
+                }
                 SCOPED_TRACE(target->objectName().toStdString() + " key " + std::to_string(key));
                 target->setFocus(Qt::TabFocusReason);
                 ASSERT_EQ(QApplication::focusWidget(), target);
@@ -357,6 +363,23 @@ TEST_F(SettingsDialog, EnterAndEscapeDoNothingWhereverTheFocusIs) {
     });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(record, before);
+
+    struct Case {
+        QPushButton* button;
+        Qt::Key key;
+        int result;
+    };
+    for (const Case& c : {Case{cancel, Qt::Key_Return, QDialog::Rejected},
+                          Case{apply, Qt::Key_Enter, QDialog::Accepted}}) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        EXPECT_EQ(runModal([&] {
+                      ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+                      c.button->setFocus(Qt::TabFocusReason);
+                      QTest::keyClick(c.button, c.key,
+                                      c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+                  }),
+                  c.result);
+    }
 }
 
 TEST_F(SettingsDialog, TabKeyGoesTabBarThenPageThenApplyThenCancel) {

@@ -1,0 +1,73 @@
+// Return and Enter on a focused button, whatever style and platform theme the run has.
+#include "ButtonKeys.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ButtonKeys, ReturnAndEnterPressTheFocusedButtonOnceAndNothingElse) {
+    ButtonKeys::Install();
+    ButtonKeys::Install(); // once is enough; a second call adds no second press
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    auto* plain = new QPushButton(QStringLiteral("Clear"), &window);
+    auto* disabled = new QPushButton(QStringLiteral("Off"), &window);
+    layout->addWidget(field);
+    layout->addWidget(plain);
+    layout->addWidget(disabled);
+    plain->setAutoDefault(false);
+    disabled->setEnabled(false);
+    int pressed = 0;
+    QObject::connect(plain, &QPushButton::clicked, [&pressed] { ++pressed; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    plain->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(plain, Qt::Key_Return);
+    EXPECT_EQ(pressed, 1);
+    QTest::keyClick(plain, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(pressed, 2);
+    // A key meant for another widget presses nothing.
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(pressed, 2);
+    // Space still presses it, as the style has it.
+    plain->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(plain, Qt::Key_Space);
+    EXPECT_EQ(pressed, 3);
+}
+
+// In a dialog, Return on a focused button that is not the default presses that one, not the
+// default.
+TEST(ButtonKeys, InADialogTheFocusedButtonIsPressedNotTheDefault) {
+    ButtonKeys::Install();
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    auto* other = new QPushButton(QStringLiteral("Other"), &dialog);
+    layout->addWidget(ok);
+    layout->addWidget(other);
+    ok->setDefault(true);
+    other->setAutoDefault(false);
+    int okPressed = 0, otherPressed = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&okPressed] { ++okPressed; });
+    QObject::connect(other, &QPushButton::clicked, [&otherPressed] { ++otherPressed; });
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    other->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(other, Qt::Key_Return);
+    EXPECT_EQ(otherPressed, 1);
+    EXPECT_EQ(okPressed, 0);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+} // namespace

@@ -61,8 +61,10 @@ int RunConfinedIn(const std::string& work, const char* program, const std::funct
 long CountFiles(const std::string& root);
 
 // Times `find root -type f ( -name P1 -o ... ) -delete` from spawn to exit; its CPU time is the
-// child's. Throws when find does not run through.
-Timing TimeFind(const std::string& root, const std::vector<std::string>& patterns);
+// child's. With `printTo`, find also prints each path (`-print -delete`), its output appended
+// to that file. Throws when find does not run through.
+Timing TimeFind(const std::string& root, const std::vector<std::string>& patterns,
+                const std::string& printTo = {});
 
 // Times `run` in this process; its CPU time is this thread's.
 template <class Run> Timing TimeHere(Run&& run);

@@ -71,6 +71,7 @@ private:
     std::size_t filled = 0;
 #ifdef _WIN32
     HeldDirectory held;
+    std::wstring widePart; // the file part as PathMatchSpecW takes it
 #else
     int fd = -1;
 #endif

@@ -153,11 +153,15 @@ Result RunMode(const char* label, TfrmMain& main, const std::string& work, const
     std::vector<bench::Series> times(contenders.size());
     std::vector<std::vector<double>> ratios(contenders.size());
     for (int r = 0; r < opt.repeats; ++r) {
+        // Built in the order they are cleaned, so that none always has the oldest tree.
         std::vector<std::string> trees;
-        long matching = 0;
         for (const Contender& contender : contenders) {
             trees.push_back(work + "/" + contender.name);
-            matching = bench::BuildTree(trees.back(), opt.shape);
+        }
+        long matching = 0;
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            matching =
+                bench::BuildTree(trees[(k + static_cast<size_t>(r)) % trees.size()], opt.shape);
         }
         edit->setText(QString::fromStdString(trees.front()));
         sync();

@@ -38,7 +38,8 @@ struct Walk {
 // report only.
 void RecycleIfNamed(DirRef dir, const std::string& name, const Walk& walk) {
     const RuleList& dirs = walk.dirs;
-    for (int i = 0; i < dirs.ItemCount(); ++i) {
+    const int count = dirs.ItemCount();
+    for (int i = 0; i < count; ++i) {
         if (!dirs.Checked(i) || dirs.ItemText(i) != name) {
             continue;
         }
@@ -54,7 +55,8 @@ void RecycleIfNamed(DirRef dir, const std::string& name, const Walk& walk) {
 
 void DeleteIfMatched(DirRef dir, const std::string& name, const Walk& walk) {
     const RuleList& files = walk.files;
-    for (int i = 0; i < files.ItemCount(); ++i) {
+    const int count = files.ItemCount();
+    for (int i = 0; i < count; ++i) {
         if (!files.Checked(i) || !walk.Pattern(i).Matches(name.c_str(), name.size())) {
             continue;
         }

@@ -97,3 +97,11 @@ std::wstring EntryName(const HeldDirectory& dir, const std::string& name) {
     }
     return Widen(name);
 }
+
+void AppendEntryName(std::wstring& out, const HeldDirectory& dir, const std::string& name) {
+    if (!dir.entryName.empty() && dir.entryText == name) {
+        out.append(dir.entryName);
+    } else {
+        out.append(Widen(name));
+    }
+}

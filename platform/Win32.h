@@ -37,3 +37,6 @@ struct HeldDirectory;
 // that the enumeration holding `dir` delivered last (so that a name holding an unpaired
 // surrogate, which UTF-8 cannot carry, still names that entry), else its conversion.
 std::wstring EntryName(const HeldDirectory& dir, const std::string& name);
+
+// Appends EntryName(dir, name) to `out`.
+void AppendEntryName(std::wstring& out, const HeldDirectory& dir, const std::string& name);

@@ -11,7 +11,7 @@
 // (NtCreateFile) and its id compared with the listing's, each matching file deleted by its full
 // path (DeleteFileW), as the walk must. The order alternates; wall time counts, since under Wine
 // the server does much of a call's work in a process of its own. The last line is
-// "ratio walk/floor: X.XX", the median of the repeats' ratios.
+// "ratio walk/floor: X.XX": the median over pairs of repeats of each pair's geometric mean.
 
 #include <windows.h>
 #include <winternl.h>
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     try {
         long files = 20000;
         long dirs = 1000;
-        int repeats = 5;
+        int repeats = 6;
         for (int i = 1; i + 1 < argc; i += 2) {
             const std::string arg = argv[i];
             const long value = std::strtol(argv[i + 1], nullptr, 10);
@@ -315,9 +315,21 @@ int main(int argc, char** argv) {
             RemoveTree(floorTree);
         }
         RemoveDirectoryW(work.c_str());
-        std::printf("median walk %.3f s, floor %.3f s (wall)\n", Median(walkTimes),
-                    Median(floorTimes));
-        std::printf("ratio walk/floor: %.2f\n", Median(ratios));
+        // The order alternates, and whichever runs second meets the first one's write-back: each
+        // pair of repeats gives the geometric mean of its two ratios, in which that cancels, and
+        // the figure is the median of the pairs (a last repeat without a partner counts alone).
+        std::vector<double> pairs;
+        for (std::size_t i = 0; i + 1 < ratios.size(); i += 2) {
+            pairs.push_back(std::sqrt(ratios[i] * ratios[i + 1]));
+        }
+        if (ratios.size() % 2 != 0) {
+            pairs.push_back(ratios.back());
+        }
+        std::printf("median walk %.3f s, floor %.3f s; fastest walk %.3f s, floor %.3f s (wall)\n",
+                    Median(walkTimes), Median(floorTimes),
+                    *std::min_element(walkTimes.begin(), walkTimes.end()),
+                    *std::min_element(floorTimes.begin(), floorTimes.end()));
+        std::printf("ratio walk/floor: %.2f\n", Median(pairs));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "win-walk-bench: %s\n", e.what());

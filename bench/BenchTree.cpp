@@ -202,7 +202,8 @@ Timing TimeFind(const std::string& root, const std::vector<std::string>& pattern
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("find did not run through");
     }
-    return {WallNow() - start, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
+    return {WallNow() - start, Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
+            Seconds(usage.ru_utime)};
 }
 
 double Median(std::vector<double> values) {
@@ -217,6 +218,12 @@ double Median(std::vector<double> values) {
 double WallNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+double ThreadUserNow() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return Seconds(usage.ru_utime);
 }
 
 double ThreadCpuNow() {

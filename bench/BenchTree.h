@@ -13,6 +13,7 @@ namespace bench {
 struct Timing {
     double wall = 0;
     double cpu = 0;
+    double user = 0; // of cpu, the part in user space
 };
 
 // The shape of a generated tree: `files` empty files spread over `dirs` directories (two levels:
@@ -88,11 +89,13 @@ struct Series {
 // Implementation of the template.
 double WallNow();
 double ThreadCpuNow();
+double ThreadUserNow();
 template <class Run> Timing TimeHere(Run&& run) {
     const double wall = WallNow();
     const double cpu = ThreadCpuNow();
+    const double user = ThreadUserNow();
     run();
-    return {WallNow() - wall, ThreadCpuNow() - cpu};
+    return {WallNow() - wall, ThreadCpuNow() - cpu, ThreadUserNow() - user};
 }
 
 } // namespace bench

@@ -181,8 +181,8 @@ Result RunMode(const char* label, TfrmMain& main, const std::string& work, const
                 throw std::runtime_error(std::string(contenders[i].name) + " left " +
                                          std::to_string(left) + " files");
             }
-            std::printf("%s %s %.3f s CPU (%.3f s wall)", i == 0 ? "" : ",", contenders[i].name,
-                        timing[i].cpu, timing[i].wall);
+            std::printf("%s %s %.3f s CPU (%.3f user, %.3f s wall)", i == 0 ? "" : ",",
+                        contenders[i].name, timing[i].cpu, timing[i].user, timing[i].wall);
             times[i].Add(timing[i]);
             if (i > 0) {
                 ratios[i].push_back(timing[i].cpu > 0 ? timing[0].cpu / timing[i].cpu : 0.0);

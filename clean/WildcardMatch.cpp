@@ -62,8 +62,11 @@ WildcardPattern::WildcardPattern(const std::string& whole) {
 
 bool WildcardPattern::Matches(const char* name, std::size_t length) const {
     if (starSuffix) {
-        return length >= text.size() &&
-               std::memcmp(name + length - text.size(), text.data(), text.size()) == 0;
+        // The last bytes first: most names of a tree end otherwise, and are told apart there
+        // without a call.
+        const std::size_t n = text.size();
+        return length >= n && name[length - 1] == text[n - 1] &&
+               std::memcmp(name + length - n, text.data(), n - 1) == 0;
     }
     return MatchGlob(name, text.c_str());
 }

@@ -64,8 +64,8 @@ private:
     // The name part of the mask, and whether it selects every name.
     std::string filePart;
     bool everything = true;
-    // What the last listing call returned, kept from one directory to the next, and where the
-    // next entry starts in it.
+    // What the last listing call returned (getdents64 on Linux), in a buffer kept for as long
+    // as the record lives, and where the next entry starts in it.
     std::unique_ptr<unsigned char[]> listing;
     std::size_t next = 0;
     std::size_t filled = 0;

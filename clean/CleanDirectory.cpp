@@ -21,10 +21,18 @@ struct Walk {
     const TrashDirectories trash;
     // The file patterns made ready, by index, as the list's texts are met (they never change).
     mutable std::vector<WildcardPattern> patterns;
-    // The full path of the entry in hand, for the log lines: the directory part of the level's
-    // mask, then the entry's name. One buffer for the whole walk; each level appends its part and
-    // takes it off again.
+    // The directory part of the level's mask, for the log lines. One buffer for the whole walk:
+    // each level appends its part and takes it off again, and a line appends the entry's name
+    // only while it is logged.
     mutable std::string path;
+
+    // Logs one line of `kind` for the entry `name` of the directory in hand.
+    void Report(WalkLineKind kind, const std::string& name, int status = 0) const {
+        const std::size_t dirPartLength = path.size();
+        path.append(name);
+        LogWalkLine(kind, path, status);
+        path.resize(dirPartLength);
+    }
 
     const WildcardPattern& Pattern(int index) const {
         while (patterns.size() <= static_cast<std::size_t>(index)) {
@@ -34,7 +42,7 @@ struct Walk {
     }
 };
 
-// The entry `name` of the directory `dir` was listed in; walk.path ends in its name, for the
+// The entry `name` of the directory `dir` was listed in; walk.path is that directory's, for the
 // report only.
 void RecycleIfNamed(DirRef dir, const std::string& name, const Walk& walk) {
     const RuleList& dirs = walk.dirs;
@@ -46,9 +54,9 @@ void RecycleIfNamed(DirRef dir, const std::string& name, const Walk& walk) {
         const int status = SendToRecycleBin(dir, name);
         // The report carries the path escaped so that it stays one line.
         if (status == 0) {
-            LogWalkLine(WalkLineKind::DirDeleted, walk.path);
+            walk.Report(WalkLineKind::DirDeleted, name);
         } else {
-            LogWalkLine(WalkLineKind::DirFailed, walk.path, status);
+            walk.Report(WalkLineKind::DirFailed, name, status);
         }
     }
 }
@@ -61,9 +69,9 @@ void DeleteIfMatched(DirRef dir, const std::string& name, const Walk& walk) {
             continue;
         }
         if (DeleteFileAt(dir, name)) {
-            LogWalkLine(WalkLineKind::FileDeleted, walk.path);
+            walk.Report(WalkLineKind::FileDeleted, name);
         } else {
-            LogWalkLine(WalkLineKind::FileFailed, walk.path);
+            walk.Report(WalkLineKind::FileFailed, name);
         }
     }
 }
@@ -78,8 +86,6 @@ void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
         if (walk.goOn && !walk.goOn()) {
             break;
         }
-        walk.path.resize(dirPartLength);
-        walk.path.append(rec.Name);
         if ((rec.Attr & faDirectory) != 0) {
             if (rec.Name == "." || rec.Name == ".." || walk.trash.IsTrash(rec.Dir(), rec.Name)) {
                 continue;
@@ -92,6 +98,7 @@ void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
                 if (FindFirstAt(rec.Dir(), rec.Name, subMask, faAnyFile, sub) == 0) {
                     walk.path.assign(subMask, 0, subMask.size() - (mask.size() - dirPartLength));
                     CleanLevel(subMask, sub, walk);
+                    walk.path.resize(dirPartLength);
                     FindClose(sub);
                 }
             }
@@ -99,7 +106,6 @@ void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
             DeleteIfMatched(rec.Dir(), rec.Name, walk);
         }
     } while (FindNext(rec) == 0);
-    walk.path.resize(dirPartLength);
 }
 
 } // namespace

@@ -9,8 +9,8 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             openbox xdotool wmctrl x11-utils clang-tidy clang-format
 
 .PHONY: all deps build run test asan-test bench format tidy clean package package-test \
-        windows-deps windows windows-test windows-package windows-package-test windows-source \
-        windows-reproducible package-reproducible
+        windows-deps windows windows-test windows-bench windows-package windows-package-test \
+        windows-source windows-reproducible package-reproducible
 
 all: build
 
@@ -103,6 +103,11 @@ windows: windows-deps
 # The suite under Wine, the whole Wine run (wineserver, which deletes, included) inside bubblewrap.
 windows-test: windows
 	scripts/wine-sandbox.sh build-win ctest --preset windows
+
+# The walk through the Windows layer against a floor of the same system calls, under Wine in
+# the sandbox; the last line is the ratio.
+windows-bench: windows
+	scripts/wine-sandbox.sh build-win build-win/wine-run build-win/bin/win-walk-bench.exe
 
 # The Windows installer and portable zip, build-win/quarnel-clean-<version>-win64.exe and .zip,
 # and their check under Wine (in a fresh prefix, inside bubblewrap).

@@ -20,6 +20,6 @@ bool CheckListRules::Checked(int index) const {
     return items[static_cast<size_t>(index)].checked;
 }
 
-std::string CheckListRules::ItemText(int index) const {
+const std::string& CheckListRules::ItemText(int index) const {
     return items[static_cast<size_t>(index)].text;
 }

@@ -17,7 +17,7 @@ public:
 
     int ItemCount() const override;
     bool Checked(int index) const override;
-    std::string ItemText(int index) const override;
+    const std::string& ItemText(int index) const override;
 
 private:
     struct Item {

@@ -162,7 +162,8 @@ long CountFiles(const std::string& root) {
     return count;
 }
 
-Timing TimeFind(const std::string& root, const std::vector<std::string>& patterns) {
+Timing TimeFind(const std::string& root, const std::vector<std::string>& patterns,
+                const std::string& printTo) {
     std::vector<std::string> args = {"find", root, "-type", "f", "("};
     for (size_t i = 0; i < patterns.size(); ++i) {
         if (i > 0) {
@@ -172,6 +173,9 @@ Timing TimeFind(const std::string& root, const std::vector<std::string>& pattern
         args.push_back(patterns[i]);
     }
     args.push_back(")");
+    if (!printTo.empty()) {
+        args.push_back("-print");
+    }
     args.push_back("-delete");
     std::vector<char*> argv;
     for (std::string& arg : args) {
@@ -181,7 +185,14 @@ Timing TimeFind(const std::string& root, const std::vector<std::string>& pattern
 
     const double start = WallNow();
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "find", nullptr, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!printTo.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, printTo.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0666);
+    }
+    const int rc = posix_spawnp(&pid, "find", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         errno = rc;
         Fail("spawn find");
@@ -191,7 +202,8 @@ Timing TimeFind(const std::string& root, const std::vector<std::string>& pattern
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("find did not run through");
     }
-    return {WallNow() - start, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
+    return {WallNow() - start, Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
+            Seconds(usage.ru_utime)};
 }
 
 double Median(std::vector<double> values) {
@@ -206,6 +218,12 @@ double Median(std::vector<double> values) {
 double WallNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+double ThreadUserNow() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return Seconds(usage.ru_utime);
 }
 
 double ThreadCpuNow() {

@@ -13,6 +13,7 @@ namespace bench {
 struct Timing {
     double wall = 0;
     double cpu = 0;
+    double user = 0; // of cpu, the part in user space
 };
 
 // The shape of a generated tree: `files` empty files spread over `dirs` directories (two levels:
@@ -61,8 +62,10 @@ int RunConfinedIn(const std::string& work, const char* program, const std::funct
 long CountFiles(const std::string& root);
 
 // Times `find root -type f ( -name P1 -o ... ) -delete` from spawn to exit; its CPU time is the
-// child's. Throws when find does not run through.
-Timing TimeFind(const std::string& root, const std::vector<std::string>& patterns);
+// child's. With `printTo`, find also prints each path (`-print -delete`), its output appended
+// to that file. Throws when find does not run through.
+Timing TimeFind(const std::string& root, const std::vector<std::string>& patterns,
+                const std::string& printTo = {});
 
 // Times `run` in this process; its CPU time is this thread's.
 template <class Run> Timing TimeHere(Run&& run);
@@ -86,11 +89,13 @@ struct Series {
 // Implementation of the template.
 double WallNow();
 double ThreadCpuNow();
+double ThreadUserNow();
 template <class Run> Timing TimeHere(Run&& run) {
     const double wall = WallNow();
     const double cpu = ThreadCpuNow();
+    const double user = ThreadUserNow();
     run();
-    return {WallNow() - wall, ThreadCpuNow() - cpu};
+    return {WallNow() - wall, ThreadCpuNow() - cpu, ThreadUserNow() - user};
 }
 
 } // namespace bench

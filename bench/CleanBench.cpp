@@ -1,17 +1,20 @@
-// Times a clean through the program's own windows against find(1) doing the same deletions on an
-// identical tree.
+// Times a clean through the program's own windows against plain references doing the same
+// deletions on identical trees.
 //
 //   clean-bench [--files N] [--dirs N] [--repeats N] [--base DIR] [--log-file on|off]
 //               [--perf CTL-FIFO,ACK-FIFO]
 //
 // The four windows are built offscreen as at start-up (the main window shown, so that the log
-// window is the log's receiver), "*.obj", "*.tds", "*.bak" and "*.exe" are ticked, and each
-// repeat builds two identical trees, cleans one with the main window's btnCleanClick and the
-// other with `find DIR -type f ( -name P1 -o ... ) -delete`, timing only the cleaning. That runs
-// once with "Log to file" off and once with it on (the log file opened for every line). A ratio
-// is taken of the CPU time (user + system) of the program's clean over that of find's in each
-// repeat, and the figure combines the repeats as Ratio() says; the last line is
-// "ratio program/find: X.XX".
+// window is the log's receiver), "*.obj", "*.tds", "*.bak" and "*.exe" are ticked. With "Log to
+// file" off, each repeat cleans one fresh twin tree with the main window's btnCleanClick, one
+// with the floor (FloorWalk.h: unlinkat only), one with the floor that also fstatat's each
+// matching name (as the read-only rule needs), and one with
+// `find DIR -type f ( -name P1 -o ... ) -delete`. With it on (the log file opened for every line),
+// the program against that find with `-print` into a file, and the plain find. Only the cleaning
+// is timed; a ratio is the program's CPU time (user + system) over the other's, per repeat, and
+// the figure combines the repeats as Ratio() says: "ratio program/floor: X.XX",
+// "ratio program/floor+stat", "ratio program/find", "ratio program+logfile/find-print" and
+// "ratio program+logfile/find".
 //
 // Then, with the log window shown and the log file off, cleans with the windows kept alive (they
 // repaint and answer pings about every 100 ms of the walk) against cleans without, on twin trees.
@@ -36,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +50,7 @@
 #include "BenchTree.h"
 #include "CLog.h"
 #include "Confine.h"
+#include "FloorWalk.h"
 #include "FormLog.h"
 #include "FormMain.h"
 #include "WalkKeepAlive.h"
@@ -94,7 +99,7 @@ private:
 Options ParseOptions(int argc, char** argv) {
     Options opt;
     opt.shape = {200000, 10000, kTicked};
-    opt.repeats = 6;
+    opt.repeats = 5;
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -134,74 +139,80 @@ void TickPatterns(TfrmMain& main) {
     }
 }
 
-// One mode: `repeats` cleans through the window and as many by find, on twin trees.
+// One contender of a mode: how it cleans the tree at the given root.
+struct Contender {
+    const char* name;
+    std::function<bench::Timing(const std::string& root)> clean;
+};
+
+// One mode: `repeats` rounds, each cleaning a fresh twin tree per contender (the program first in
+// the list); the contenders' order turns by one every round, so that none always meets another's
+// write-back.
 struct Result {
-    bench::Timing program;
-    bench::Timing find;
-    // Of each repeat's program and find, which ran back to back: the machine's other load
-    // weighs on both alike.
-    std::vector<double> ratios;
+    std::vector<bench::Timing> medians; // per contender
+    // Per contender after the program: the program's CPU over the contender's, per round. The
+    // rounds' contenders ran back to back: the machine's other load weighs on all alike.
+    std::vector<std::vector<double>> ratios;
 };
 
 Result RunMode(const char* label, TfrmMain& main, const std::string& work, const Options& opt,
-               const PerfControl& perf) {
+               const std::vector<Contender>& contenders) {
     auto* edit = main.findChild<QLineEdit*>(QStringLiteral("edProjectDir"));
-    bench::Series programTimes;
-    bench::Series findTimes;
-    std::vector<double> ratios;
+    std::vector<bench::Series> times(contenders.size());
+    std::vector<std::vector<double>> ratios(contenders.size());
     for (int r = 0; r < opt.repeats; ++r) {
-        const std::string programTree = work + "/program";
-        const std::string findTree = work + "/find";
-        const long matching = bench::BuildTree(programTree, opt.shape);
-        bench::BuildTree(findTree, opt.shape);
-        edit->setText(QString::fromStdString(programTree));
+        // Built in the order they are cleaned, so that none always has the oldest tree.
+        std::vector<std::string> trees;
+        for (const Contender& contender : contenders) {
+            trees.push_back(work + "/" + contender.name);
+        }
+        long matching = 0;
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            matching =
+                bench::BuildTree(trees[(k + static_cast<size_t>(r)) % trees.size()], opt.shape);
+        }
+        edit->setText(QString::fromStdString(trees.front()));
         sync();
 
-        // Alternate which one goes first, so that neither always meets the other's write-back.
-        bench::Timing program;
-        bench::Timing find;
-        const auto clean = [&main, &perf] {
-            perf.Send("enable\n");
-            main.btnCleanClick();
-            perf.Send("disable\n");
-        };
-        if (r % 2 == 0) {
-            program = bench::TimeHere(clean);
+        std::vector<bench::Timing> timing(contenders.size());
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            const size_t i = (k + static_cast<size_t>(r)) % contenders.size();
+            timing[i] = contenders[i].clean(trees[i]);
             sync();
-            find = bench::TimeFind(findTree, kTicked);
-        } else {
-            find = bench::TimeFind(findTree, kTicked);
-            sync();
-            program = bench::TimeHere(clean);
         }
         QCoreApplication::processEvents();
 
-        const long leftProgram = bench::CountFiles(programTree);
-        const long leftFind = bench::CountFiles(findTree);
-        if (leftProgram != opt.shape.files - matching || leftFind != leftProgram) {
-            throw std::runtime_error("trees differ after cleaning: program left " +
-                                     std::to_string(leftProgram) + ", find left " +
-                                     std::to_string(leftFind));
+        std::printf("%s, repeat %d:", label, r + 1);
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            const long left = bench::CountFiles(trees[i]);
+            if (left != opt.shape.files - matching) {
+                throw std::runtime_error(std::string(contenders[i].name) + " left " +
+                                         std::to_string(left) + " files");
+            }
+            std::printf("%s %s %.3f s CPU (%.3f user, %.3f s wall)", i == 0 ? "" : ",",
+                        contenders[i].name, timing[i].cpu, timing[i].user, timing[i].wall);
+            times[i].Add(timing[i]);
+            if (i > 0) {
+                ratios[i].push_back(timing[i].cpu > 0 ? timing[0].cpu / timing[i].cpu : 0.0);
+            }
+            bench::RemoveTree(trees[i]);
         }
-        std::printf("%s, repeat %d: program %.3f s CPU (%.3f s wall), find %.3f s CPU (%.3f s "
-                    "wall), %ld files deleted each\n",
-                    label, r + 1, program.cpu, program.wall, find.cpu, find.wall, matching);
+        std::printf("; %ld files deleted each\n", matching);
         std::fflush(stdout);
-        programTimes.Add(program);
-        findTimes.Add(find);
-        ratios.push_back(find.cpu > 0 ? program.cpu / find.cpu : 0.0);
-        bench::RemoveTree(programTree);
-        bench::RemoveTree(findTree);
     }
-    return {programTimes.MedianTiming(), findTimes.MedianTiming(), ratios};
+    Result result;
+    for (const bench::Series& series : times) {
+        result.medians.push_back(series.MedianTiming());
+    }
+    result.ratios = ratios;
+    return result;
 }
 
-// Whichever of the two runs first after the trees are built pays more (the file system is still
-// settling), and the repeats alternate the order; so each pair of repeats, one of each order,
-// gives the geometric mean of its two ratios, in which that cost cancels, and the figure is the
-// median of the pairs. A last repeat without a partner counts alone.
-double Ratio(const Result& result) {
-    const std::vector<double>& r = result.ratios;
+// Whichever runs first after the trees are built pays more (the file system is still settling),
+// and the order turns every round; so each pair of rounds gives the geometric mean of its two
+// ratios, in which much of that cost cancels, and the figure is the median of the pairs. A last
+// round without a partner counts alone.
+double Ratio(const std::vector<double>& r) {
     std::vector<double> pairs;
     for (size_t i = 0; i + 1 < r.size(); i += 2) {
         pairs.push_back(std::sqrt(r[i] * r[i + 1]));
@@ -214,11 +225,9 @@ double Ratio(const Result& result) {
 
 // `repeats` pairs of cleans through the window on twin trees, one with the windows kept alive
 // during the walk and one without; the ratios are of the first's CPU time over the second's.
-Result RunRepaintMode(TfrmMain& main, const std::string& work, const Options& opt) {
+void RunRepaintMode(TfrmMain& main, const std::string& work, const Options& opt) {
     auto* edit = main.findChild<QLineEdit*>(QStringLiteral("edProjectDir"));
     const auto interval = WalkKeepAlive::Interval();
-    bench::Series aliveTimes;
-    bench::Series stillTimes;
     std::vector<double> ratios;
     double ticks = 0;
     double aliveCpu = 0;
@@ -254,8 +263,6 @@ Result RunRepaintMode(TfrmMain& main, const std::string& work, const Options& op
                     "of it keeping the windows alive), not %.3f s CPU (%.3f s wall)\n",
                     r + 1, alive.cpu, alive.wall, inTicks * 1000, still.cpu, still.wall);
         std::fflush(stdout);
-        aliveTimes.Add(alive);
-        stillTimes.Add(still);
         ratios.push_back(still.cpu > 0 ? alive.cpu / still.cpu : 0.0);
         bench::RemoveTree(aliveTree);
         bench::RemoveTree(stillTree);
@@ -263,8 +270,20 @@ Result RunRepaintMode(TfrmMain& main, const std::string& work, const Options& op
     std::printf("repaints during the walk: %+.1f %% CPU (%.1f ms of %.3f s over %d cleans; paired "
                 "cleans without: %+.1f %%)\n",
                 aliveCpu > ticks ? ticks / (aliveCpu - ticks) * 100.0 : 0.0, ticks * 1000, aliveCpu,
-                opt.repeats, (Ratio({{}, {}, ratios}) - 1.0) * 100.0);
-    return {aliveTimes.MedianTiming(), stillTimes.MedianTiming(), ratios};
+                opt.repeats, (Ratio(ratios) - 1.0) * 100.0);
+}
+
+void PrintResult(const char* mode, const char* program, const std::vector<Contender>& contenders,
+                 const Result& result) {
+    std::printf("medians (%s):", mode);
+    for (size_t i = 0; i < contenders.size(); ++i) {
+        std::printf("%s %s %.3f s CPU", i == 0 ? "" : ",", contenders[i].name,
+                    result.medians[i].cpu);
+    }
+    std::printf("\n");
+    for (size_t i = 1; i < contenders.size(); ++i) {
+        std::printf("ratio %s/%s: %.2f\n", program, contenders[i].name, Ratio(result.ratios[i]));
+    }
 }
 
 // The benchmark proper, in a child process confined to `work` (RunConfinedIn).
@@ -295,8 +314,11 @@ int RunConfined(const std::string& work, const Options& opt, char* argv0) {
     std::printf("%ld files in %ld directories, one in ten matching one of 4 ticked patterns, "
                 "%d repeats, in %s\n",
                 opt.shape.files, opt.shape.dirs, opt.repeats, work.c_str());
-    Result plain;
-    Result withFile;
+    std::vector<std::string> suffixes;
+    for (const std::string& pattern : kTicked) {
+        suffixes.push_back(pattern.substr(1));
+    }
+    const std::string findLog = work + "/find.log";
     {
         const AppWindows windows(exe);
         TfrmMain& main = windows.Main();
@@ -304,13 +326,42 @@ int RunConfined(const std::string& work, const Options& opt, char* argv0) {
         QCoreApplication::processEvents();
         TickPatterns(main);
 
+        const Contender program{"program", [&main, &perf](const std::string&) {
+                                    return bench::TimeHere([&main, &perf] {
+                                        perf.Send("enable\n");
+                                        main.btnCleanClick();
+                                        perf.Send("disable\n");
+                                    });
+                                }};
+        const Contender find{
+            "find", [](const std::string& root) { return bench::TimeFind(root, kTicked); }};
         if (opt.only != "on") {
-            plain = RunMode("log file off", main, work, opt, perf);
+            const std::vector<Contender> contenders = {
+                program,
+                {"floor",
+                 [&suffixes](const std::string& root) {
+                     return bench::TimeHere([&] { bench::FloorClean(root, suffixes, false); });
+                 }},
+                {"floor+stat",
+                 [&suffixes](const std::string& root) {
+                     return bench::TimeHere([&] { bench::FloorClean(root, suffixes, true); });
+                 }},
+                find};
+            PrintResult("log file off", "program", contenders,
+                        RunMode("log file off", main, work, opt, contenders));
         }
         if (opt.only != "off") {
             // What the main window does when "Log to file" is switched on.
             CLog::Instance()->SetFile(LogFilePath(exe));
-            withFile = RunMode("log file on", main, work, opt, perf);
+            const std::vector<Contender> contenders = {program,
+                                                       {"find-print",
+                                                        [&findLog](const std::string& root) {
+                                                            return bench::TimeFind(root, kTicked,
+                                                                                   findLog);
+                                                        }},
+                                                       find};
+            PrintResult("log file on", "program+logfile", contenders,
+                        RunMode("log file on", main, work, opt, contenders));
         }
         if (opt.only.empty()) {
             CLog::Instance()->SetFile({});
@@ -322,17 +373,6 @@ int RunConfined(const std::string& work, const Options& opt, char* argv0) {
             }
             RunRepaintMode(main, work, opt);
         }
-    }
-
-    if (opt.only != "off") {
-        std::printf("median program: %.3f s CPU, find %.3f s CPU (log file on)\n",
-                    withFile.program.cpu, withFile.find.cpu);
-        std::printf("ratio program+logfile/find: %.2f\n", Ratio(withFile));
-    }
-    if (opt.only != "on") {
-        std::printf("median program: %.3f s CPU, find %.3f s CPU (log file off)\n",
-                    plain.program.cpu, plain.find.cpu);
-        std::printf("ratio program/find: %.2f\n", Ratio(plain));
     }
     return 0;
 }

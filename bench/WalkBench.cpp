@@ -30,7 +30,7 @@ public:
     explicit FixedRuleList(std::vector<std::string> items) : items(std::move(items)) {}
     int ItemCount() const override { return static_cast<int>(items.size()); }
     bool Checked(int) const override { return true; }
-    std::string ItemText(int index) const override { return items[index]; }
+    const std::string& ItemText(int index) const override { return items[index]; }
 
 private:
     std::vector<std::string> items;

@@ -1,14 +1,14 @@
 #include "CleanDirectory.h"
 
-#include <cstring>
+#include <string>
+#include <vector>
 
-#include "CLog.h"
 #include "FileUtils.h"
 #include "FindFile.h"
 #include "Recycle.h"
-#include "ShownPath.h"
 #include "TrashDirectories.h"
 #include "Utils.h"
+#include "WalkLines.h"
 #include "WildcardMatch.h"
 
 namespace {
@@ -19,57 +19,69 @@ struct Walk {
     const RuleList& files;
     const WalkGoOn& goOn;
     const TrashDirectories trash;
+    // The file patterns made ready, by index, as the list's texts are met (they never change).
+    mutable std::vector<WildcardPattern> patterns;
+    // The directory part of the level's mask, for the log lines. One buffer for the whole walk:
+    // each level appends its part and takes it off again, and a line appends the entry's name
+    // only while it is logged.
+    mutable std::string path;
+
+    // Logs one line of `kind` for the entry `name` of the directory in hand.
+    void Report(WalkLineKind kind, const std::string& name, int status = 0) const {
+        const std::size_t dirPartLength = path.size();
+        path.append(name);
+        LogWalkLine(kind, path, status);
+        path.resize(dirPartLength);
+    }
+
+    const WildcardPattern& Pattern(int index) const {
+        while (patterns.size() <= static_cast<std::size_t>(index)) {
+            patterns.emplace_back(files.ItemText(static_cast<int>(patterns.size())));
+        }
+        return patterns[static_cast<std::size_t>(index)];
+    }
 };
 
-// `path` as the line of `format` shows it, where `format` holds one %s for it and `others` is
-// what the format's other conversions put in: shortened where the line would not hold it whole,
-// so that the line keeps its outcome at its end.
-std::string Shown(const std::string& path, const char* format, const std::string& others = {}) {
-    const std::size_t fixed = std::strlen(format) - (others.empty() ? 2 : 4) + others.size();
-    return ShownPath(path, CLog::kMaxMessageLength - fixed);
-}
-
-// `dir` is the directory the entry was listed in; the path is only for the report.
-void RecycleIfNamed(DirRef dir, const std::string& dirPart, const std::string& name,
-                    const RuleList& dirs) {
-    for (int i = 0; i < dirs.ItemCount(); ++i) {
+// The entry `name` of the directory `dir` was listed in; walk.path is that directory's, for the
+// report only.
+void RecycleIfNamed(DirRef dir, const std::string& name, const Walk& walk) {
+    const RuleList& dirs = walk.dirs;
+    const int count = dirs.ItemCount();
+    for (int i = 0; i < count; ++i) {
         if (!dirs.Checked(i) || dirs.ItemText(i) != name) {
             continue;
         }
         const int status = SendToRecycleBin(dir, name);
         // The report carries the path escaped so that it stays one line.
         if (status == 0) {
-            static constexpr char kDeleted[] = "Dir %s deleted";
-            CLog::Instance()->Log(kDeleted, Shown(dirPart + name, kDeleted).c_str());
+            walk.Report(WalkLineKind::DirDeleted, name);
         } else {
-            static constexpr char kFailed[] = "Failed to delete %s with status %d";
-            const std::string shown = Shown(dirPart + name, kFailed, std::to_string(status));
-            CLog::Instance()->Log(kFailed, shown.c_str(), status);
+            walk.Report(WalkLineKind::DirFailed, name, status);
         }
     }
 }
 
-void DeleteIfMatched(DirRef dir, const std::string& dirPart, const std::string& name,
-                     const RuleList& files) {
-    for (int i = 0; i < files.ItemCount(); ++i) {
-        if (!files.Checked(i) || !WildcardMatch(name.c_str(), files.ItemText(i).c_str())) {
+void DeleteIfMatched(DirRef dir, const std::string& name, const Walk& walk) {
+    const RuleList& files = walk.files;
+    const int count = files.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        if (!files.Checked(i) || !walk.Pattern(i).Matches(name.c_str(), name.size())) {
             continue;
         }
-        static constexpr char kDeleted[] = "File %s deleted";
-        static constexpr char kFailed[] = "Failed to delete file %s";
         if (DeleteFileAt(dir, name)) {
-            CLog::Instance()->Log(kDeleted, Shown(dirPart + name, kDeleted).c_str());
+            walk.Report(WalkLineKind::FileDeleted, name);
         } else {
-            CLog::Instance()->Log(kFailed, Shown(dirPart + name, kFailed).c_str());
+            walk.Report(WalkLineKind::FileFailed, name);
         }
     }
 }
 
 // One level: `rec` holds the open enumeration of the directory `mask` names, its first entry
-// delivered. Everything is done relative to the enumeration's descriptor; a sub-directory is
-// opened from it, so a directory swapped for a link after it was listed is not followed.
+// delivered, and walk.path holds the mask's directory part. Everything is done relative to the
+// enumeration's descriptor; a sub-directory is opened from it, so a directory swapped for a link
+// after it was listed is not followed.
 void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
-    const std::string dirPart = ExtractFilePath(mask);
+    const std::size_t dirPartLength = walk.path.size();
     // The bound counts characters as the system's path limit does, not bytes.
     const std::size_t maskLength = PathLength(mask);
     do {
@@ -80,18 +92,20 @@ void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
             if (rec.Name == "." || rec.Name == ".." || walk.trash.IsTrash(rec.Dir(), rec.Name)) {
                 continue;
             }
-            RecycleIfNamed(rec.Dir(), dirPart, rec.Name, walk.dirs);
+            RecycleIfNamed(rec.Dir(), rec.Name, walk);
             // Also after a successful recycle: the deeper level then finds nothing to open.
             if (maskLength + PathLength(rec.Name) < kMaxPath - 1) {
                 const std::string subMask = MakeSubdirMask(mask, rec.Name);
                 TSearchRec sub;
                 if (FindFirstAt(rec.Dir(), rec.Name, subMask, faAnyFile, sub) == 0) {
+                    walk.path.assign(subMask, 0, subMask.size() - (mask.size() - dirPartLength));
                     CleanLevel(subMask, sub, walk);
+                    walk.path.resize(dirPartLength);
                     FindClose(sub);
                 }
             }
         } else {
-            DeleteIfMatched(rec.Dir(), dirPart, rec.Name, walk.files);
+            DeleteIfMatched(rec.Dir(), rec.Name, walk);
         }
     } while (FindNext(rec) == 0);
 }
@@ -105,7 +119,7 @@ void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& file
     if (FindFirst(mask, faAnyFile, rec) != 0) {
         return;
     }
-    const Walk walk{dirs, files, goOn, TrashDirectories()};
+    const Walk walk{dirs, files, goOn, TrashDirectories(), {}, ExtractFilePath(mask)};
     // The user's trash is never cleaned, not even when it is named as the project.
     if (!walk.trash.Contains(rec.Dir())) {
         CleanLevel(mask, rec, walk);

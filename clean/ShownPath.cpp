@@ -6,7 +6,7 @@
 
 namespace {
 // The number of bytes from `at` that belong together: a well-formed UTF-8 sequence, else one.
-std::size_t UnitLength(const std::string& text, std::size_t at) {
+std::size_t UnitLength(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     std::size_t length = 1;
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -29,13 +29,20 @@ std::size_t UnitLength(const std::string& text, std::size_t at) {
 } // namespace
 
 std::string ShownPath(const std::string& path, std::size_t room) {
-    std::string escaped = EscapeControlBytes(path);
-    if (escaped.size() <= room) {
-        return escaped;
+    std::string shown;
+    AppendShownPath(shown, path, room);
+    return shown;
+}
+
+void AppendShownPath(std::string& out, std::string_view path, std::size_t room) {
+    if (EscapedLength(path) <= room) {
+        AppendEscaped(out, path);
+        return;
     }
     const std::size_t markLength = sizeof kShortenedMark - 1;
     if (room <= markLength) {
-        return kShortenedMark;
+        out.append(kShortenedMark);
+        return;
     }
     // The units of the path, as (first byte, byte count), each shown as one piece.
     struct Unit {
@@ -49,7 +56,7 @@ std::string ShownPath(const std::string& path, std::size_t room) {
         at += length;
     }
     const auto shown = [&](const Unit& unit) {
-        return EscapeControlBytes(path.substr(unit.at, unit.length)).size();
+        return EscapedLength(path.substr(unit.at, unit.length));
     };
 
     const std::size_t space = room - markLength;
@@ -65,12 +72,11 @@ std::string ShownPath(const std::string& path, std::size_t room) {
         tailLength += shown(units[--tailStart]);
     }
     const auto bytesOf = [&](std::size_t from, std::size_t to) {
-        return from == to ? std::string()
+        return from == to ? std::string_view()
                           : path.substr(units[from].at,
                                         units[to - 1].at + units[to - 1].length - units[from].at);
     };
-    std::string result = EscapeControlBytes(bytesOf(0, headUnits));
-    result.append(kShortenedMark);
-    result.append(EscapeControlBytes(bytesOf(tailStart, units.size())));
-    return result;
+    AppendEscaped(out, bytesOf(0, headUnits));
+    out.append(kShortenedMark);
+    AppendEscaped(out, bytesOf(tailStart, units.size()));
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // A path as a log line shows it.
 
@@ -14,3 +15,7 @@ inline constexpr char kShortenedMark[] = "\\...";
 // `room` is shorter than it): half the room for the start, the rest for the end. The cuts fall
 // between whole escapes and whole UTF-8 characters, never inside one.
 std::string ShownPath(const std::string& path, std::size_t room);
+
+// Appends ShownPath(path, room) to `out`. A path shown whole is escaped straight into `out`, so
+// that a walk reusing one buffer for its lines allocates nothing for them.
+void AppendShownPath(std::string& out, std::string_view path, std::size_t room);

@@ -76,29 +76,41 @@ std::size_t TextLength(std::string_view text, LengthUnit unit) {
     return count;
 }
 
-std::string EscapeControlBytes(const std::string& path) {
-    std::size_t extra = 0;
+std::size_t EscapedLength(std::string_view path) {
+    std::size_t length = path.size();
     for (const unsigned char byte : path) {
         if (NeedsEscape(byte)) {
-            extra += byte == '\\' ? 1 : 3;
+            length += byte == '\\' ? 1 : 3;
         }
     }
-    if (extra == 0) {
-        return path;
-    }
+    return length;
+}
+
+void AppendEscaped(std::string& out, std::string_view path) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string escaped;
-    escaped.reserve(path.size() + extra);
-    for (const unsigned char byte : path) {
-        if (kEscapeBackslash && byte == '\\') {
-            escaped.append("\\\\");
-        } else if (NeedsEscape(byte)) {
-            escaped.append("\\x");
-            escaped.push_back(kHex[byte >> 4]);
-            escaped.push_back(kHex[byte & 0x0F]);
+    // Runs of bytes kept as they are go in whole.
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < path.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(path[at]);
+        if (!NeedsEscape(byte)) {
+            continue;
+        }
+        out.append(path.data() + kept, at - kept);
+        kept = at + 1;
+        if (byte == '\\') {
+            out.append("\\\\");
         } else {
-            escaped.push_back(static_cast<char>(byte));
+            out.append("\\x");
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0x0F]);
         }
     }
+    out.append(path.data() + kept, path.size() - kept);
+}
+
+std::string EscapeControlBytes(const std::string& path) {
+    std::string escaped;
+    escaped.reserve(EscapedLength(path));
+    AppendEscaped(escaped, path);
     return escaped;
 }

@@ -41,3 +41,9 @@ std::string MakeSubdirMask(const std::string& mask, const std::string& name);
 // the separator and no name holds one); every other byte, those of names that are not valid
 // UTF-8 included, is kept as it is.
 std::string EscapeControlBytes(const std::string& path);
+
+// The length of EscapeControlBytes(path), worked out without building it.
+std::size_t EscapedLength(std::string_view path);
+
+// Appends EscapeControlBytes(path) to `out`.
+void AppendEscaped(std::string& out, std::string_view path);

@@ -34,28 +34,43 @@ bool MatchGlob(const char* name, const char* pattern) {
 
 } // namespace
 
-bool WildcardMatch(const char* name, const char* pattern) {
-    // A star and then plain bytes, the shape of every pattern in the list: the name matches
-    // exactly when it ends with those bytes (the empty name never does). The walk asks this for
-    // every entry and pattern, so it is answered directly.
-    if (pattern[0] == '*' && pattern[1] != '\0' && std::strpbrk(pattern + 1, "*?") == nullptr) {
-        const size_t nameLength = std::strlen(name);
-        const size_t suffixLength = std::strlen(pattern + 1);
-        return nameLength >= suffixLength &&
-               std::memcmp(name + nameLength - suffixLength, pattern + 1, suffixLength) == 0;
+WildcardPattern::WildcardPattern(const std::string& whole) {
+    // A NUL inside the text ends the pattern, as it ends a C string.
+    const std::string pattern = whole.substr(0, whole.find('\0'));
+    // A star and then plain bytes: the name matches exactly when it ends with those bytes (the
+    // empty name never does). The walk asks this for every entry and pattern, so it is answered
+    // directly.
+    if (pattern.size() > 1 && pattern[0] == '*' &&
+        pattern.find_first_of("*?", 1) == std::string::npos) {
+        starSuffix = true;
+        text = pattern.substr(1);
+        return;
     }
     // The matcher this replaces checked for a rest of exactly "*" before it checked for the end
     // of the name, so two or more stars at the end of a pattern match only when they can take
     // at least one byte: as "?*" does. Everywhere else stars behave as in any glob.
-    const size_t length = std::strlen(pattern);
+    text = pattern;
     size_t stars = 0;
-    while (stars < length && pattern[length - 1 - stars] == '*') {
+    while (stars < text.size() && text[text.size() - 1 - stars] == '*') {
         ++stars;
     }
-    if (stars < 2) {
-        return MatchGlob(name, pattern);
+    if (stars >= 2) {
+        text.resize(text.size() - stars);
+        text.append("?*");
     }
-    std::string rewritten(pattern, length - stars);
-    rewritten.append("?*");
-    return MatchGlob(name, rewritten.c_str());
+}
+
+bool WildcardPattern::Matches(const char* name, std::size_t length) const {
+    if (starSuffix) {
+        // The last bytes first: most names of a tree end otherwise, and are told apart there
+        // without a call.
+        const std::size_t n = text.size();
+        return length >= n && name[length - 1] == text[n - 1] &&
+               std::memcmp(name + length - n, text.data(), n - 1) == 0;
+    }
+    return MatchGlob(name, text.c_str());
+}
+
+bool WildcardMatch(const char* name, const char* pattern) {
+    return WildcardPattern(pattern).Matches(name, std::strlen(name));
 }

@@ -1,8 +1,27 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 // Case-sensitive match of `name` against `pattern` with '*' (any run, empty included) and '?'
 // (exactly one byte); every other byte stands for itself. Both NUL-terminated. A pattern that is
 // exactly "*" matches every name, the empty one included; a rest of two or more stars does not
 // match an exhausted name (so "ab**" does not match "ab", while "ab*" does). Its time grows at
 // most with the name's length times the pattern's, however many stars the pattern holds.
 bool WildcardMatch(const char* name, const char* pattern);
+
+// One pattern made ready once for matching many names, as WildcardMatch matches them: its
+// shape and fixed parts are worked out when it is made, not at every name.
+class WildcardPattern {
+public:
+    explicit WildcardPattern(const std::string& pattern);
+
+    // WildcardMatch(name, pattern) for the `length` bytes at `name`, which are followed by a NUL.
+    bool Matches(const char* name, std::size_t length) const;
+
+private:
+    // A star and then plain bytes (the shape of every pattern in the list): `text` is those
+    // bytes. Otherwise `text` is the pattern as the glob matcher takes it.
+    bool starSuffix = false;
+    std::string text;
+};

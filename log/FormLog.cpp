@@ -124,15 +124,14 @@ void TfrmLog::keepInsideScreen() {
 void TfrmLog::OnLog(void* context, const char* line) {
     auto* form = static_cast<TfrmLog*>(context);
     ScopedLock<Mutex> lock(form->linesMutex);
-    form->lines.emplace_back(line);
-    if (form->lines.size() > static_cast<unsigned>(form->linesLimit)) {
-        form->lines.pop_front();
-    }
+    form->lines.push_back(line);
     form->linesDirty = true;
 }
 
 void TfrmLog::SetLogLinesLimit(int n) {
     linesLimit = n < 0 ? kDefaultLinesLimit : n;
+    ScopedLock<Mutex> lock(linesMutex);
+    lines.SetLimit(static_cast<std::size_t>(linesLimit));
 }
 
 void TfrmLog::tmrUpdateTimer() {
@@ -148,7 +147,7 @@ void TfrmLog::tmrUpdateTimer() {
 
 void TfrmLog::btnClearClick() {
     ScopedLock<Mutex> lock(linesMutex);
-    std::deque<std::string>().swap(lines);
+    lines.Clear();
     model->SetRowCount(static_cast<int>(lines.size()));
     ui->ListView->viewport()->update();
 }

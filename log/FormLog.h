@@ -2,10 +2,10 @@
 
 #include <QWidget>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <string>
 
+#include "LineRing.h"
 #include "Mutex.h"
 
 namespace Ui {
@@ -67,7 +67,7 @@ private:
 
     // Destroyed in reverse order: the model first, then the buffer, then its lock.
     mutable Mutex linesMutex;
-    std::deque<std::string> lines; // oldest first
+    LineRing lines{1024}; // oldest first
     bool linesDirty = false;
     int linesLimit = 1024; // never negative
     std::unique_ptr<LogLinesModel> model;

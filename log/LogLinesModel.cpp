@@ -1,9 +1,11 @@
 #include "LogLinesModel.h"
 
+#include "LineRing.h"
+
 #include "Mutex.h"
 #include "ScopedLock.h"
 
-LogLinesModel::LogLinesModel(Mutex& lock, const std::deque<std::string>& lines, QObject* parent)
+LogLinesModel::LogLinesModel(Mutex& lock, const LineRing& lines, QObject* parent)
     : QAbstractListModel(parent), lock(lock), lines(lines) {}
 
 int LogLinesModel::rowCount(const QModelIndex& parent) const {

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <deque>
-#include <string>
 
+class LineRing;
 class Mutex;
 
 // The log list's rows, read straight from the log window's line buffer: the model keeps no copy
@@ -13,7 +12,7 @@ class LogLinesModel : public QAbstractListModel {
     Q_OBJECT
 public:
     // lock guards lines; both must outlive the model.
-    LogLinesModel(Mutex& lock, const std::deque<std::string>& lines, QObject* parent = nullptr);
+    LogLinesModel(Mutex& lock, const LineRing& lines, QObject* parent = nullptr);
 
     // The count last set (0 at first).
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -29,6 +28,6 @@ public:
 
 private:
     Mutex& lock;
-    const std::deque<std::string>& lines;
+    const LineRing& lines;
     int rows = 0;
 };

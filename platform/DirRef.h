@@ -21,6 +21,8 @@ struct HeldDirectory {
     // The entry the enumeration delivered last: its name and its file id as the listing showed
     // them, and whether it is a real directory.
     std::wstring entryName;
+    // The same name as UTF-8, as the enumeration delivered it (TSearchRec::Name).
+    std::string entryText;
     std::uint64_t entryId = 0;
     bool entryIsDirectory = false;
 };

@@ -32,6 +32,11 @@ bool DeleteFileAt(DirRef dir, const std::string& name) {
     if (dir == nullptr || !IsPlainEntryName(name)) {
         return false;
     }
+    // The path is built in one buffer of the thread's, which keeps its room from one file to
+    // the next: the walk deletes many.
+    thread_local std::wstring path;
+    path.assign(dir->path);
+    AppendEntryName(path, *dir, name);
     // Fails on a directory, and on a read-only file: its attribute stays as it is.
-    return DeleteFileW((dir->path + EntryName(*dir, name)).c_str()) != 0;
+    return DeleteFileW(path.c_str()) != 0;
 }

@@ -1,62 +1,104 @@
 #include "FindFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "FileUtils.h"
 
 namespace {
 
+// The record getdents64 fills, which glibc does not declare. Reading it straight into the
+// record's own buffer saves what readdir costs around it: fdopendir's fstat and fcntl calls per
+// directory, and a DIR allocated for every level.
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+// Room for a few hundred entries: most directories of a project come in one call.
+constexpr std::size_t kListingBytes = 32 * 1024;
+
 bool SelectsEverything(const std::string& filePart) {
     return filePart == "*.*" || filePart == "*";
 }
 
-bool IsRealDirectory(DIR* dir, const dirent* entry) {
-    if (entry->d_type != DT_UNKNOWN) {
-        return entry->d_type == DT_DIR;
-    }
-    struct stat st {};
-    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return false;
-    }
-    return S_ISDIR(st.st_mode);
-}
+} // namespace
 
-// Reads entries until one matches the record's file part; 0 when one was delivered.
-int ReadMatching(TSearchRec& rec) {
-    const bool everything = SelectsEverything(rec.filePart);
-    while (const dirent* entry = readdir(rec.dir)) {
-        if (!everything && fnmatch(rec.filePart.c_str(), entry->d_name, 0) != 0) {
-            continue;
+struct TSearchRec::Platform {
+    static bool IsRealDirectory(const TSearchRec& rec, const LinuxDirent64& entry) {
+        if (entry.d_type != DT_UNKNOWN) {
+            return entry.d_type == DT_DIR;
         }
-        rec.Name = entry->d_name;
-        rec.Attr = IsRealDirectory(rec.dir, entry) ? faDirectory : 0;
+        struct stat st {};
+        if (fstatat(rec.fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return false;
+        }
+        return S_ISDIR(st.st_mode);
+    }
+
+    // Fills the listing with the next batch of entries; false at the end or on a read error.
+    static bool ListMore(TSearchRec& rec) {
+        if (!rec.listing) {
+            // Not value-initialised: the kernel writes what is read.
+            rec.listing.reset(new unsigned char[kListingBytes]);
+        }
+        rec.next = 0;
+        rec.filled = 0;
+        long got = 0;
+        do {
+            got = syscall(SYS_getdents64, rec.fd, rec.listing.get(), kListingBytes);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            return false;
+        }
+        rec.filled = static_cast<std::size_t>(got);
+        return true;
+    }
+
+    // Delivers entries until one matches the record's file part; 0 when one was delivered.
+    static int ReadMatching(TSearchRec& rec) {
+        for (;;) {
+            if (rec.next >= rec.filled && !ListMore(rec)) {
+                return 1;
+            }
+            const auto* entry =
+                reinterpret_cast<const LinuxDirent64*>(rec.listing.get() + rec.next);
+            rec.next += entry->d_reclen;
+            if (!rec.everything && fnmatch(rec.filePart.c_str(), entry->d_name, 0) != 0) {
+                continue;
+            }
+            rec.Name.assign(entry->d_name, std::strlen(entry->d_name));
+            rec.Attr = IsRealDirectory(rec, *entry) ? faDirectory : 0;
+            return 0;
+        }
+    }
+
+    // Takes over `fd` (closing it on failure) and delivers the first entry.
+    static int StartWith(int fd, const std::string& mask, TSearchRec& rec) {
+        if (fd < 0) {
+            return 1;
+        }
+        rec.fd = fd;
+        rec.filePart.assign(mask, ExtractFilePath(mask).size());
+        rec.everything = SelectsEverything(rec.filePart);
+        rec.next = 0;
+        rec.filled = 0;
+        if (ReadMatching(rec) != 0) {
+            FindClose(rec);
+            return 1;
+        }
         return 0;
     }
-    return 1;
-}
-
-// Takes over `fd` (closing it on failure) and delivers the first entry.
-int StartWith(int fd, const std::string& mask, TSearchRec& rec) {
-    if (fd < 0) {
-        return 1;
-    }
-    rec.dir = fdopendir(fd);
-    if (rec.dir == nullptr) {
-        close(fd);
-        return 1;
-    }
-    rec.filePart = mask.substr(ExtractFilePath(mask).size());
-    if (ReadMatching(rec) != 0) {
-        FindClose(rec);
-        return 1;
-    }
-    return 0;
-}
-
-} // namespace
+};
 
 TSearchRec::~TSearchRec() {
     FindClose(*this);
@@ -68,26 +110,29 @@ int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
     if (dirPart.empty()) {
         dirPart = ".";
     }
-    return StartWith(open(dirPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), mask, rec);
+    return TSearchRec::Platform::StartWith(
+        open(dirPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), mask, rec);
 }
 
 int FindFirstAt(int dirFd, const std::string& name, const std::string& mask, int /*attr*/,
                 TSearchRec& rec) {
     FindClose(rec);
     const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return StartWith(fd, mask, rec);
+    return TSearchRec::Platform::StartWith(fd, mask, rec);
 }
 
 int FindNext(TSearchRec& rec) {
-    if (rec.dir == nullptr) {
+    if (rec.fd < 0) {
         return 1;
     }
-    return ReadMatching(rec);
+    return TSearchRec::Platform::ReadMatching(rec);
 }
 
 void FindClose(TSearchRec& rec) {
-    if (rec.dir != nullptr) {
-        closedir(rec.dir);
-        rec.dir = nullptr;
+    if (rec.fd >= 0) {
+        close(rec.fd);
+        rec.fd = -1;
     }
+    rec.next = 0;
+    rec.filled = 0;
 }

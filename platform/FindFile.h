@@ -1,11 +1,8 @@
 #pragma once
 
-#ifndef _WIN32
-#include <dirent.h>
-#endif
-
+#include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "DirRef.h"
 
@@ -25,7 +22,8 @@ inline constexpr int faAnyFile = 0x3F;
 // one it enumerates (Dir()), so that what is done to an entry can be done relative to it and
 // never through a path that might have changed since.
 // Closes what it still holds when destroyed, so a walk left by an exception leaks nothing.
-struct TSearchRec {
+class TSearchRec {
+public:
     TSearchRec() = default;
     TSearchRec(const TSearchRec&) = delete;
     TSearchRec& operator=(const TSearchRec&) = delete;
@@ -39,24 +37,43 @@ struct TSearchRec {
     DirRef Dir() const {
         return held.handle != nullptr ? &held : nullptr;
     }
-
-    HeldDirectory held;
-    std::string filePart;
-    // What the last listing call returned, and where the next entry starts in it.
-    std::vector<unsigned long long> listing;
-    std::size_t next = 0;
-    std::size_t filled = 0;
+    // The entry delivered last as the listing named it (UTF-16, which Name need not carry
+    // exactly); empty when none is open.
+    const std::wstring& WideName() const {
+        return held.entryName;
+    }
 #else
     // The descriptor of the directory being enumerated, or -1 when none is open.
     int Fd() const {
-        return dir != nullptr ? dirfd(dir) : -1;
+        return fd;
     }
     DirRef Dir() const {
-        return Fd();
+        return fd;
     }
+#endif
 
-    DIR* dir = nullptr;
+private:
+    friend int FindFirst(const std::string& mask, int attr, TSearchRec& rec);
+    friend int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, int attr,
+                           TSearchRec& rec);
+    friend int FindNext(TSearchRec& rec);
+    friend void FindClose(TSearchRec& rec);
+    // The platform side's helpers, defined where the members are used.
+    struct Platform;
+
+    // The name part of the mask, and whether it selects every name.
     std::string filePart;
+    bool everything = true;
+    // What the last listing call returned (getdents64 on Linux), in a buffer kept for as long
+    // as the record lives, and where the next entry starts in it.
+    std::unique_ptr<unsigned char[]> listing;
+    std::size_t next = 0;
+    std::size_t filled = 0;
+#ifdef _WIN32
+    HeldDirectory held;
+    std::wstring widePart; // the file part as PathMatchSpecW takes it
+#else
+    int fd = -1;
 #endif
 };
 

@@ -36,73 +36,83 @@ std::uint64_t FileIdOf(HANDLE handle, DWORD& attributes) {
     return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
 }
 
-// Fills the record's listing with the next batch of entries; false at the end or on an error.
-bool ListMore(TSearchRec& rec, bool restart) {
-    rec.listing.resize(kListingBytes / sizeof(rec.listing[0]));
-    rec.next = 0;
-    rec.filled = 0;
-    const FILE_INFO_BY_HANDLE_CLASS infoClass =
-        restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
-    if (!GetFileInformationByHandleEx(static_cast<HANDLE>(rec.held.handle), infoClass,
-                                      rec.listing.data(), static_cast<DWORD>(kListingBytes))) {
-        return false;
-    }
-    rec.filled = kListingBytes;
-    return true;
-}
+} // namespace
 
-// Delivers the entries of the listing until one matches the file part; 0 when one was.
-int ReadMatching(TSearchRec& rec) {
-    const bool everything = SelectsEverything(rec.filePart);
-    const std::wstring pattern = everything ? std::wstring() : Widen(rec.filePart);
-    for (;;) {
-        if (rec.next >= rec.filled && !ListMore(rec, false)) {
+struct TSearchRec::Platform {
+    // Fills the record's listing with the next batch of entries; false at the end or on an error.
+    static bool ListMore(TSearchRec& rec, bool restart) {
+        if (!rec.listing) {
+            // Not value-initialised: the system writes what is read. new[] aligns it for any
+            // fundamental type, as the entries need.
+            rec.listing.reset(new unsigned char[kListingBytes]);
+        }
+        rec.next = 0;
+        rec.filled = 0;
+        const FILE_INFO_BY_HANDLE_CLASS infoClass =
+            restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
+        if (!GetFileInformationByHandleEx(static_cast<HANDLE>(rec.held.handle), infoClass,
+                                          rec.listing.get(), static_cast<DWORD>(kListingBytes))) {
+            return false;
+        }
+        rec.filled = kListingBytes;
+        return true;
+    }
+
+    // Delivers the entries of the listing until one matches the file part; 0 when one was.
+    // The name is converted once, into the record's own texts, whose room stays from one entry
+    // to the next.
+    static int ReadMatching(TSearchRec& rec) {
+        for (;;) {
+            if (rec.next >= rec.filled && !ListMore(rec, false)) {
+                return 1;
+            }
+            const auto* entry =
+                reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(rec.listing.get() + rec.next);
+            rec.next = entry->NextEntryOffset == 0 ? rec.filled : rec.next + entry->NextEntryOffset;
+            HeldDirectory& held = rec.held;
+            held.entryName.assign(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (!rec.everything && !PathMatchSpecW(held.entryName.c_str(), rec.widePart.c_str())) {
+                continue;
+            }
+            const DWORD attributes = entry->FileAttributes;
+            const bool realDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+            NarrowInto(rec.Name, held.entryName.data(), held.entryName.size());
+            rec.Attr = static_cast<int>(attributes & (faAnyFile & ~faDirectory & ~faVolumeID)) |
+                       (realDirectory ? faDirectory : 0);
+            held.entryText.assign(rec.Name);
+            held.entryId = static_cast<std::uint64_t>(entry->FileId.QuadPart);
+            held.entryIsDirectory = realDirectory;
+            return 0;
+        }
+    }
+
+    // Takes over `handle` (closing it on failure) as the record's directory at `finalPath` and
+    // delivers the first entry.
+    static int StartWith(HANDLE handle, std::wstring finalPath, bool top, const std::string& mask,
+                         TSearchRec& rec) {
+        if (finalPath.empty()) {
+            CloseHandle(handle);
             return 1;
         }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(rec.listing.data());
-        const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + rec.next);
-        rec.next = entry->NextEntryOffset == 0 ? rec.filled : rec.next + entry->NextEntryOffset;
-        const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-        if (!everything && !PathMatchSpecW(name.c_str(), pattern.c_str())) {
-            continue;
+        if (finalPath.back() != L'\\') {
+            finalPath.push_back(L'\\');
         }
-        const DWORD attributes = entry->FileAttributes;
-        const bool realDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                                   (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-        rec.Name = Narrow(name);
-        rec.Attr = static_cast<int>(attributes & (faAnyFile & ~faDirectory & ~faVolumeID)) |
-                   (realDirectory ? faDirectory : 0);
-        rec.held.entryName = name;
-        rec.held.entryId = static_cast<std::uint64_t>(entry->FileId.QuadPart);
-        rec.held.entryIsDirectory = realDirectory;
+        rec.held.handle = handle;
+        // Below the top only a mount point could be a root, and that is a reparse point, not
+        // entered.
+        rec.held.volumeRoot = top && IsVolumeRoot(finalPath);
+        rec.held.path = std::move(finalPath);
+        rec.filePart.assign(mask, ExtractFilePath(mask).size());
+        rec.everything = SelectsEverything(rec.filePart);
+        rec.widePart = rec.everything ? std::wstring() : Widen(rec.filePart);
+        if (!ListMore(rec, true) || ReadMatching(rec) != 0) {
+            FindClose(rec);
+            return 1;
+        }
         return 0;
     }
-}
-
-// Takes over `handle` (closing it on failure) as the record's directory at `finalPath` and
-// delivers the first entry.
-int StartWith(HANDLE handle, std::wstring finalPath, bool top, const std::string& mask,
-              TSearchRec& rec) {
-    if (finalPath.empty()) {
-        CloseHandle(handle);
-        return 1;
-    }
-    if (finalPath.back() != L'\\') {
-        finalPath.push_back(L'\\');
-    }
-    rec.held.handle = handle;
-    // Below the top only a mount point could be a root, and that is a reparse point, not entered.
-    rec.held.volumeRoot = top && IsVolumeRoot(finalPath);
-    rec.held.path = std::move(finalPath);
-    rec.filePart = mask.substr(ExtractFilePath(mask).size());
-    if (!ListMore(rec, true) || ReadMatching(rec) != 0) {
-        FindClose(rec);
-        return 1;
-    }
-    return 0;
-}
-
-} // namespace
+};
 
 TSearchRec::~TSearchRec() {
     FindClose(*this);
@@ -124,7 +134,7 @@ int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
         CloseHandle(handle);
         return 1;
     }
-    return StartWith(handle, FinalPathOf(handle), true, mask, rec);
+    return TSearchRec::Platform::StartWith(handle, FinalPathOf(handle), true, mask, rec);
 }
 
 int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, int /*attr*/,
@@ -164,14 +174,14 @@ int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, in
         return 1;
     }
     // The parent cannot be renamed while it is held, so its path and the name name this one.
-    return StartWith(handle, dir->path + wideName, false, mask, rec);
+    return TSearchRec::Platform::StartWith(handle, dir->path + wideName, false, mask, rec);
 }
 
 int FindNext(TSearchRec& rec) {
     if (rec.held.handle == nullptr) {
         return 1;
     }
-    return ReadMatching(rec);
+    return TSearchRec::Platform::ReadMatching(rec);
 }
 
 void FindClose(TSearchRec& rec) {
@@ -179,7 +189,6 @@ void FindClose(TSearchRec& rec) {
         CloseHandle(static_cast<HANDLE>(rec.held.handle));
     }
     rec.held = HeldDirectory();
-    rec.listing.clear();
     rec.next = 0;
     rec.filled = 0;
 }

@@ -27,6 +27,17 @@ std::string Narrow(const wchar_t* text, std::size_t count) {
     return narrow;
 }
 
+void NarrowInto(std::string& out, const wchar_t* text, std::size_t count) {
+    if (count == 0) {
+        out.clear();
+        return;
+    }
+    const int size = static_cast<int>(count);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, 0, text, size, out.data(), bytes, nullptr, nullptr);
+}
+
 std::wstring WithoutLongPrefix(const std::wstring& path) {
     if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
         return L"\\\\" + path.substr(8);
@@ -79,8 +90,18 @@ bool IsPlainEntryName(const std::string& name) {
 }
 
 std::wstring EntryName(const HeldDirectory& dir, const std::string& name) {
-    if (!dir.entryName.empty() && Narrow(dir.entryName) == name) {
+    // The UTF-8 text the enumeration delivered stands for exactly this entry: compared as
+    // bytes, not converted again.
+    if (!dir.entryName.empty() && dir.entryText == name) {
         return dir.entryName;
     }
     return Widen(name);
+}
+
+void AppendEntryName(std::wstring& out, const HeldDirectory& dir, const std::string& name) {
+    if (!dir.entryName.empty() && dir.entryText == name) {
+        out.append(dir.entryName);
+    } else {
+        out.append(Widen(name));
+    }
 }

@@ -9,6 +9,8 @@ std::wstring Widen(const std::string& text);
 
 // `count` UTF-16 units at `text` as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Narrow(const wchar_t* text, std::size_t count);
+// As Narrow, into `out` (whose room is kept for the next text).
+void NarrowInto(std::string& out, const wchar_t* text, std::size_t count);
 inline std::string Narrow(const std::wstring& text) {
     return Narrow(text.data(), text.size());
 }
@@ -35,3 +37,6 @@ struct HeldDirectory;
 // that the enumeration holding `dir` delivered last (so that a name holding an unpaired
 // surrogate, which UTF-8 cannot carry, still names that entry), else its conversion.
 std::wstring EntryName(const HeldDirectory& dir, const std::string& name);
+
+// Appends EntryName(dir, name) to `out`.
+void AppendEntryName(std::wstring& out, const HeldDirectory& dir, const std::string& name);

@@ -42,7 +42,7 @@ public:
 
     int ItemCount() const override { return static_cast<int>(items.size()); }
     bool Checked(int index) const override { return items.at(index).checked; }
-    std::string ItemText(int index) const override { return items.at(index).text; }
+    const std::string& ItemText(int index) const override { return items.at(index).text; }
 
 private:
     std::vector<Item> items;

@@ -23,7 +23,7 @@ public:
     Rules(std::initializer_list<std::string> items) : items(items) {}
     int ItemCount() const override { return static_cast<int>(items.size()); }
     bool Checked(int) const override { return true; }
-    std::string ItemText(int index) const override { return items.at(index); }
+    const std::string& ItemText(int index) const override { return items.at(index); }
 
 private:
     std::vector<std::string> items;

@@ -214,7 +214,7 @@ TEST(DeleteFileAtWin, ANameThatUtf8CannotCarryIsStillDeletedAsTheEntryInHand) {
     ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
     bool found = false;
     do {
-        if (rec.held.entryName == odd) {
+        if (rec.WideName() == odd) {
             found = true;
             EXPECT_TRUE(DeleteFileAt(rec.Dir(), rec.Name));
         }

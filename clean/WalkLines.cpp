@@ -1,0 +1,74 @@
+#include "WalkLines.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "CLog.h"
+#include "ShownPath.h"
+
+namespace {
+
+constexpr std::size_t kMaxMessage = CLog::kMaxMessageLength;
+
+const WalkLineFormat& Row(WalkLineKind kind) {
+    return kWalkLines[static_cast<std::size_t>(kind)];
+}
+
+// What the format writes with an empty path.
+std::size_t FixedLength(const WalkLineFormat& row, int status) {
+    const int length = row.withStatus ? std::snprintf(nullptr, 0, row.format, "", status)
+                                      : std::snprintf(nullptr, 0, row.format, "");
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+// PathRoom of the kinds that show no status, which never changes: worked out once.
+const std::array<std::size_t, std::size(kWalkLines)>& StatuslessRooms() {
+    static const auto rooms = [] {
+        std::array<std::size_t, std::size(kWalkLines)> r{};
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const std::size_t fixed = FixedLength(kWalkLines[i], 0);
+            r[i] = fixed < kMaxMessage ? kMaxMessage - fixed : 0;
+        }
+        return r;
+    }();
+    return rooms;
+}
+
+} // namespace
+
+static_assert(std::size(kWalkLines) == 4);
+static_assert(kWalkLines[static_cast<std::size_t>(WalkLineKind::DirDeleted)].kind ==
+                      WalkLineKind::DirDeleted &&
+                  kWalkLines[static_cast<std::size_t>(WalkLineKind::DirFailed)].kind ==
+                      WalkLineKind::DirFailed &&
+                  kWalkLines[static_cast<std::size_t>(WalkLineKind::FileDeleted)].kind ==
+                      WalkLineKind::FileDeleted &&
+                  kWalkLines[static_cast<std::size_t>(WalkLineKind::FileFailed)].kind ==
+                      WalkLineKind::FileFailed,
+              "kWalkLines is indexed by its kinds");
+
+std::size_t PathRoom(WalkLineKind kind, int status) {
+    const WalkLineFormat& row = Row(kind);
+    if (!row.withStatus) {
+        return StatuslessRooms()[static_cast<std::size_t>(kind)];
+    }
+    const std::size_t fixed = FixedLength(row, status);
+    return fixed < kMaxMessage ? kMaxMessage - fixed : 0;
+}
+
+void LogWalkLine(WalkLineKind kind, std::string_view path, int status) {
+    static std::string shown;
+    shown.clear();
+    AppendShownPath(shown, path, PathRoom(kind, status));
+    const WalkLineFormat& row = Row(kind);
+    // The formats are the table's own literals.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    if (row.withStatus) {
+        CLog::Instance()->Log(row.format, shown.c_str(), status);
+    } else {
+        CLog::Instance()->Log(row.format, shown.c_str());
+    }
+#pragma GCC diagnostic pop
+}

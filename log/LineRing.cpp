@@ -1,0 +1,28 @@
+#include "LineRing.h"
+
+#include <algorithm>
+
+void LineRing::push_back(const char* line) {
+    if (count < limit) {
+        // Every place holds a line (count is held.size()). A ring that wrapped before its limit
+        // was raised is unrolled first, so that it grows at its end.
+        std::rotate(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(first), held.end());
+        first = 0;
+        held.emplace_back(line);
+        ++count;
+        return;
+    }
+    if (count == 0) {
+        return;
+    }
+    // Full: the oldest slot takes the line and becomes the newest. assign keeps the slot's
+    // room; should it throw, the old text stays.
+    held[first].assign(line);
+    first = (first + 1) % held.size();
+}
+
+void LineRing::Clear() {
+    std::vector<std::string>().swap(held);
+    first = 0;
+    count = 0;
+}

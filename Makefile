@@ -6,7 +6,8 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             desktop-file-utils xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core trash-cli libglib2.0-bin \
             fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-svg-dev \
             dpkg-dev lintian appstream bubblewrap mandoc \
-            openbox xdotool wmctrl x11-utils clang-tidy clang-format
+            openbox xdotool wmctrl x11-utils clang-tidy clang-format \
+            dbus-x11 gcovr
 
 .PHONY: all deps build run test asan-test bench format tidy clean package package-test \
         windows-deps windows windows-test windows-package windows-package-test

@@ -1,5 +1,6 @@
 # The test programs' helper; tests/CMakeLists.txt includes it after setting QC_TEST_ENV, the
-# environment every test runs in.
+# environment every test runs in, and on Linux QC_TEST_LAUNCHER, the script that runs a test
+# program (its list of tests too) in that environment alone.
 
 # GoogleTest exits with 0 when a test skips, which CTest counts as passed. A run whose output
 # ends with a line of GoogleTest's list of skipped tests counts as skipped instead. CTest lets
@@ -29,6 +30,14 @@ function(qc_add_test name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
+    if(QC_TEST_LAUNCHER)
+        # gtest_discover_tests and add_test start a program through its emulator.
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${QC_TEST_LAUNCHER})
+        set(fixture FIXTURES_REQUIRED qc_test_tmp)
+    else()
+        set(fixture "")
+    endif()
+    list(JOIN fixture " " fixture_text)
     gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
     # The discovered tests get their properties from a file of their own, read after their list:
     # a list given to gtest_discover_tests' PROPERTIES reaches them flattened, so that ENVIRONMENT
@@ -37,7 +46,7 @@ function(qc_add_test name)
     file(WRITE ${properties_file} "if(${name}_TESTS)\n"
         "    set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
         "        ENVIRONMENT [==[${QC_TEST_ENV}]==]\n"
-        "        SKIP_REGULAR_EXPRESSION [==[${QC_GTEST_SKIPPED}]==])\n"
+        "        SKIP_REGULAR_EXPRESSION [==[${QC_GTEST_SKIPPED}]==] ${fixture_text})\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
     # The whole program in one process as well, as it runs by hand: a test that leans on being
@@ -45,5 +54,6 @@ function(qc_add_test name)
     # runs carry the label "whole": `ctest --preset dev -LE whole` leaves them out.
     add_test(NAME ${name}.whole COMMAND ${name})
     set_tests_properties(${name}.whole PROPERTIES
-        ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}" LABELS whole)
+        ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}" LABELS whole
+        ${fixture})
 endfunction()

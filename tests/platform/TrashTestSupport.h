@@ -39,7 +39,7 @@ std::string uid();
 // child is confined to `sandbox` (SandboxIn) once the mounts are made. The child's failed
 // assertions are printed by the child; the test fails when any did, and is skipped where the
 // machine offers no namespace to mount in (a process already confined by Landlock cannot
-// mount: so the program's whole run skips these).
+// mount: such tests live in a program of their own, MountTest.cpp, that confines no parent).
 void inMountNamespace(const std::string& sandbox, const std::vector<std::string>& tmpfs,
                       const std::vector<std::pair<std::string, std::string>>& binds,
                       const std::function<void()>& body);

@@ -46,8 +46,14 @@ TEST(AppPathsWin, AnInstalledOrUnwritableProgramKeepsThemInTheLocalAppData) {
     ASSERT_NE(U8(programFiles), U8(programFilesX86)) << "a 64-bit system has both";
     for (const fs::path& folder : {programFiles, programFilesX86}) {
         SCOPED_TRACE(U8(folder));
+        // The program's folder made where that may be done (under Wine, say): a folder that can
+        // be written is no reason to keep the files beside the program there either.
+        std::error_code made;
+        fs::create_directories(folder / "Quarnel clean" / "bin", made);
         EXPECT_EQ(IniFilePath(U8(folder / "Quarnel clean" / "quarnel-clean.exe")), ini);
         EXPECT_EQ(LogFilePath(U8(folder / "Quarnel clean" / "bin" / "quarnel-clean.exe")), log);
+        std::error_code removed;
+        fs::remove_all(folder / "Quarnel clean", removed);
         EXPECT_TRUE(fs::is_directory(local / "quarnel-clean"));
         // Whatever the letter case of the folder.
         std::string upper = U8(folder);

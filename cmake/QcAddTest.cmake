@@ -33,11 +33,7 @@ function(qc_add_test name)
     if(QC_TEST_LAUNCHER)
         # gtest_discover_tests and add_test start a program through its emulator.
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${QC_TEST_LAUNCHER})
-        set(fixture FIXTURES_REQUIRED qc_test_tmp)
-    else()
-        set(fixture "")
     endif()
-    list(JOIN fixture " " fixture_text)
     gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
     # The discovered tests get their properties from a file of their own, read after their list:
     # a list given to gtest_discover_tests' PROPERTIES reaches them flattened, so that ENVIRONMENT
@@ -46,7 +42,7 @@ function(qc_add_test name)
     file(WRITE ${properties_file} "if(${name}_TESTS)\n"
         "    set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
         "        ENVIRONMENT [==[${QC_TEST_ENV}]==]\n"
-        "        SKIP_REGULAR_EXPRESSION [==[${QC_GTEST_SKIPPED}]==] ${fixture_text})\n"
+        "        SKIP_REGULAR_EXPRESSION [==[${QC_GTEST_SKIPPED}]==])\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
     # The whole program in one process as well, as it runs by hand: a test that leans on being
@@ -54,6 +50,5 @@ function(qc_add_test name)
     # runs carry the label "whole": `ctest --preset dev -LE whole` leaves them out.
     add_test(NAME ${name}.whole COMMAND ${name})
     set_tests_properties(${name}.whole PROPERTIES
-        ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}" LABELS whole
-        ${fixture})
+        ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}" LABELS whole)
 endfunction()

@@ -319,7 +319,6 @@ bool isLink(const std::string& path) {
 
 } // namespace
 
-
 TEST(TIniFile, ReadsGiveTheDefaultWhereThereIsNoReadableFile) {
     TempDir tmp;
     mkdirp(tmp / "dir.ini");

@@ -110,7 +110,8 @@ TEST_F(SecondStart, AfterACrashOfTheFirstTheNextStartRunsAsUsual) {
             left.push_back(name);
         }
     }
-    ASSERT_EQ(left.size(), 2u) << "in " << runtime << ": " << testing::PrintToString(listDir(runtime));
+    ASSERT_EQ(left.size(), 2u) << "in " << runtime << ": "
+                               << testing::PrintToString(listDir(runtime));
     ASSERT_EQ(left[0].substr(0, left[0].size() - 5), left[1].substr(0, left[1].size() - 7))
         << "the lock and the socket of one settings file";
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildExit.h"
 #include "Confine.h"
 #include "FileUtils.h"
 #include "Recycle.h"
@@ -81,7 +82,7 @@ void inMountNamespace(const std::string& sandbox, const std::vector<std::string>
         testtree::SandboxIn(sandbox);
         body();
         std::fflush(stdout);
-        _exit(testing::Test::HasFailure() ? 1 : 0);
+        testtree::ExitChild(testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

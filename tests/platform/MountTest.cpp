@@ -1,7 +1,7 @@
-// The trash on other mounts: each test mounts file systems in a mount namespace of its own. A
-// process that Landlock confined can no longer make one, and the other trash tests confine their
-// process: so these make a program of their own, whose whole run confines only the children that
-// mount.
+// The trash on other mounts, and a file that is a mount's top: each test mounts file systems in a
+// mount namespace of its own. A process that Landlock confined can no longer make one, and the
+// other trash tests confine their process: so these make a program of their own, whose whole run
+// confines only the children that mount.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "FileReplace.h"
+#include "FileReplaceTesting.h"
 #include "TempTree.h"
 #include "TrashDirectories.h"
 #include "TrashTestSupport.h"
@@ -171,5 +173,27 @@ TEST(TrashDirectories, RecognisesTheTrashesAtTheTopOfAMountABindMountsToo) {
         EXPECT_TRUE(trashDirs.Contains(OpenDir(tmp / "bound/" + own + "/files/CVS").fd));
         EXPECT_FALSE(trashDirs.IsTrash(OpenDir(tmp / "proj").fd, own));
         EXPECT_FALSE(trashDirs.Contains(OpenDir(tmp / "proj/" + own + "/files/CVS").fd));
+    });
+}
+
+TEST(FileReplaceOnAMount, AFailedRenameLeavesTheFileAsItWasAndNoTemporaryFile) {
+    // A file bound over the settings file: everything up to the rename succeeds, and the rename
+    // over a mount's top fails (EBUSY).
+    TempDir tmp;
+    touch(tmp / "dir/a.ini", "old");
+    touch(tmp / "bound.ini", "bound");
+    inMountNamespace(tmp.path(), {}, {{tmp / "bound.ini", tmp / "dir/a.ini"}}, [&] {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+            file_replace_testing::UseNamedTemporaryFiles(named);
+            file_replace_testing::ResetCounts();
+            const auto failure = ReplaceFileContent(tmp / "dir/a.ini", "new");
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_EQ(failure->step, "renaming");
+            EXPECT_EQ(file_replace_testing::Counted().flushes, 1) << "written and flushed first";
+            EXPECT_EQ(readFile(tmp / "dir/a.ini"), "bound");
+            EXPECT_EQ(listDir(tmp / "dir"), std::vector<std::string>{"a.ini"});
+        }
+        file_replace_testing::UseNamedTemporaryFiles(false);
     });
 }

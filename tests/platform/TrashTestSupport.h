@@ -35,7 +35,8 @@ std::pair<std::string, int> run(const std::string& command);
 std::string uid();
 
 // Runs `body` in a child process that has a mount namespace of its own, a fresh tmpfs mounted
-// at each of `tmpfs` and, for each pair of `binds`, the first path bound onto the second; the
+// at each of `tmpfs` and, for each pair of `binds`, the first path (a directory or a file) bound
+// onto the second; the
 // child is confined to `sandbox` (SandboxIn) once the mounts are made. The child's failed
 // assertions are printed by the child; the test fails when any did, and is skipped where the
 // machine offers no namespace to mount in (a process already confined by Landlock cannot

@@ -78,7 +78,7 @@ bench: build
 # no test enters (scripts/coverage-map.py over gcovr's report; build-cov/coverage.json keeps it).
 coverage: deps
 	cmake -S . -B build-cov -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=--coverage \
-	    -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage
+	    -DCMAKE_CXX_FLAGS="--coverage -DQC_COVERAGE" -DCMAKE_EXE_LINKER_FLAGS=--coverage
 	cmake --build build-cov
 	find build-cov -name '*.gcda' -delete
 	ctest --test-dir build-cov -j 4 --timeout 600 --output-on-failure || true

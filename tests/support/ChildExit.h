@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-// The coverage build's (make coverage) writer of gcov's counters; a weak reference, so null in
-// every other build.
-extern "C" void __gcov_dump(void) __attribute__((weak)); // NOLINT(bugprone-reserved-identifier)
+#ifdef QC_COVERAGE
+// gcov's writer of the counters, in the coverage build (make coverage) only.
+extern "C" void __gcov_dump(void); // NOLINT(bugprone-reserved-identifier)
+#endif
 
 namespace testtree {
 
@@ -12,9 +13,9 @@ namespace testtree {
 // writes what a coverage build counted in it: the map then shows the paths that only children
 // run (a full disk, a mount namespace).
 [[noreturn]] inline void ExitChild(int status) {
-    if (__gcov_dump != nullptr) {
-        __gcov_dump();
-    }
+#ifdef QC_COVERAGE
+    __gcov_dump();
+#endif
     _exit(status);
 }
 

@@ -9,7 +9,7 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             openbox xdotool wmctrl x11-utils clang-tidy clang-format \
             dbus-x11 gcovr
 
-.PHONY: desktop-deps all deps build run test asan-test bench format tidy clean package package-test \
+.PHONY: all deps desktop-deps build run test asan-test bench format tidy clean package package-test \
         windows-deps windows windows-test windows-package windows-package-test coverage
 
 all: build
@@ -81,7 +81,8 @@ coverage: deps
 	    -DCMAKE_CXX_FLAGS="--coverage -DQC_COVERAGE" -DCMAKE_EXE_LINKER_FLAGS=--coverage
 	cmake --build build-cov
 	find build-cov -name '*.gcda' -delete
-	ctest --test-dir build-cov -j 4 --timeout 600 --output-on-failure || true
+	ctest --test-dir build-cov -j 4 --timeout 600 --output-on-failure || \
+	    echo "coverage: tests failed (above); the map counts what ran"
 	gcovr --root . --object-directory build-cov -j 4 \
 	    --filter '(about|app|clean|log|platform|settings|ui)/' \
 	    --exclude-unreachable-branches --exclude-throw-branches \

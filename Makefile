@@ -10,7 +10,8 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             dbus-x11 gcovr
 
 .PHONY: all deps desktop-deps build run test asan-test bench format tidy clean package package-test \
-        windows-deps windows windows-test windows-package windows-package-test coverage
+        windows-deps windows windows-test windows-package windows-package-test windows-source \
+        windows-reproducible package-reproducible coverage
 
 all: build
 
@@ -19,7 +20,7 @@ all: build
 WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev \
             g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest \
             bubblewrap fonts-liberation2 fonts-wine librsvg2-bin imagemagick \
-            nsis unzip xvfb x11-utils xdotool
+            nsis unzip python3 xvfb x11-utils xdotool
 
 # What .ci/desktop-session needs besides to start a desktop-like session of its own: a session
 # and an accessibility bus, an X server with openbox, a headless weston, the GTK platform theme, a
@@ -98,7 +99,7 @@ tidy: build
 # dpkg-buildflags, the prefix /usr, a stripped program, time stamps from the last commit.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: deps
-	SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || date +%s) && \
+	SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2>/dev/null || date +%s)} && \
 	export SOURCE_DATE_EPOCH && \
 	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
 	    -DCMAKE_C_FLAGS="$$($(DEB_FLAGS) CFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
@@ -118,9 +119,12 @@ windows-deps:
 	$(call install-missing,$(WINDOWS_PACKAGES))
 	scripts/build-qt-mingw.sh >/dev/null
 
+# The resources compiled in carry one fixed time instead of their files' (rcc would take
+# SOURCE_DATE_EPOCH first; the build stamp takes that, packaging/windows/CMakeLists.txt), so that
+# every build of a commit gives the same program.
 windows: windows-deps
 	cmake --preset windows
-	cmake --build --preset windows
+	env -u SOURCE_DATE_EPOCH QT_RCC_SOURCE_DATE_OVERRIDE=1 cmake --build --preset windows
 
 # The suite under Wine, the whole Wine run (wineserver, which deletes, included) inside bubblewrap.
 windows-test: windows
@@ -128,8 +132,26 @@ windows-test: windows
 
 # The Windows installer and portable zip, build-win/quarnel-clean-<version>-win64.exe and .zip,
 # and their check under Wine (in a fresh prefix, inside bubblewrap).
+# The file times in both come from the last commit, the zip's in UTC: the same commit gives the
+# same zip, byte for byte (make windows-reproducible checks that).
 windows-package: windows
-	cd build-win && rm -f quarnel-clean-*-win64.exe quarnel-clean-*-win64.zip && cpack
+	cd build-win && rm -f quarnel-clean-*-win64.exe quarnel-clean-*-win64.zip && \
+	SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2>/dev/null || date +%s)} \
+	    TZ=UTC cpack
+
+# The corresponding source of the Qt the Windows packages carry, beside them in build-win/: the
+# Debian source package it was built from and the build script and toolchain file that built it.
+windows-source: windows-deps
+	scripts/windows-source.sh build-win
+
+# The packages built a second time in a folder of their own (from the same files) and compared
+# byte for byte with the ones already built here (make windows-package, make package): the
+# Windows zip and installer, and the Debian package.
+windows-reproducible:
+	scripts/reproducible.sh windows
+
+package-reproducible:
+	scripts/reproducible.sh deb
 
 windows-package-test: windows-package
 	packaging/windows/check-windows-package.sh build-win/quarnel-clean-*-win64.exe \

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstring>
@@ -77,8 +78,10 @@ std::string GetFileVersionText(const std::string& path) {
     if (elf_version(EV_CURRENT) == EV_NONE) {
         return {};
     }
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.ok()) {
+    // A FIFO at `path` must not make the open wait, nor a device be read.
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.ok() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return {};
     }
     // Ended before the descriptor is closed.

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "FileUtils.h"
+#include "IniReadRule.h"
 
 namespace {
 
@@ -80,11 +81,12 @@ std::string IniReadPath(const std::string& exeName) {
         dir = ".";
     }
     struct stat st {};
-    if (stored == besideExe || InstalledIn(dir) || lstat(stored.c_str(), &st) == 0 ||
-        stat(besideExe.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return stored;
-    }
-    return besideExe;
+    IniReadFacts facts;
+    facts.storedIsBesideExe = stored == besideExe;
+    facts.installed = InstalledIn(dir);
+    facts.storedExists = lstat(stored.c_str(), &st) == 0;
+    facts.besideIsRegularFile = stat(besideExe.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ChooseIniToRead(facts) == IniToRead::BesideExe ? besideExe : stored;
 }
 
 std::string LogFilePath(const std::string& exeName) {

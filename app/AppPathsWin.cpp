@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "FileUtils.h"
+#include "IniReadRule.h"
 #include "Win32.h"
 
 namespace {
@@ -100,15 +101,15 @@ std::string IniReadPath(const std::string& exeName) {
     if (dir.empty()) {
         dir = ".\\";
     }
-    if (stored == besideExe || UnderProgramFiles(FullPath(Widen(dir))) ||
-        GetFileAttributesW(Widen(stored).c_str()) != INVALID_FILE_ATTRIBUTES) {
-        return stored;
-    }
     const DWORD beside = GetFileAttributesW(Widen(besideExe).c_str());
-    const bool regularFile = beside != INVALID_FILE_ATTRIBUTES &&
-                             (beside & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                        FILE_ATTRIBUTE_DEVICE)) == 0;
-    return regularFile ? besideExe : stored;
+    IniReadFacts facts;
+    facts.storedIsBesideExe = stored == besideExe;
+    facts.installed = UnderProgramFiles(FullPath(Widen(dir)));
+    facts.storedExists = GetFileAttributesW(Widen(stored).c_str()) != INVALID_FILE_ATTRIBUTES;
+    facts.besideIsRegularFile = beside != INVALID_FILE_ATTRIBUTES &&
+                                (beside & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                           FILE_ATTRIBUTE_DEVICE)) == 0;
+    return ChooseIniToRead(facts) == IniToRead::BesideExe ? besideExe : stored;
 }
 
 std::string LogFilePath(const std::string& exeName) {

@@ -1,9 +1,15 @@
 #include "AppWindows.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
 #include "FormAbout.h"
 #include "FormLog.h"
 #include "FormMain.h"
 #include "FormSettings.h"
+#include "ProgramPicture.h"
 
 namespace {
 template <class Form, class... Args>
@@ -16,28 +22,66 @@ template <class Form> void DestroyForm(std::unique_ptr<Form>& owner, Form*& glob
     owner.reset();
     global = nullptr;
 }
+
+// The main window's actions that open the two dialogs.
+constexpr const char* kDialogActions[] = {"actShowSettings", "actShowAbout"};
 } // namespace
 
-AppWindows::AppWindows(const std::string& exeName) {
+AppWindows::AppWindows(const std::string& exeName, Dialogs dialogs) {
+    // The window list and task bar show the program's own picture.
+    if (dialogs == Dialogs::Now) {
+        QApplication::setWindowIcon(ProgramIcon());
+    }
     try {
         CreateForm(main, frmMain, exeName);
-        // The dialogs belong to the main window, so that the window manager keeps them above it,
-        // always-on-top or not.
-        CreateForm(settings, frmSettings, main.get());
-        CreateForm(about, frmAbout, main.get());
+        if (dialogs == Dialogs::Now) {
+            MakeDialogs();
+        }
         CreateForm(log, frmLog);
     } catch (...) {
         DestroyAll();
         throw;
     }
     main->setAttribute(Qt::WA_QuitOnClose, true);
-    settings->setAttribute(Qt::WA_QuitOnClose, false);
-    about->setAttribute(Qt::WA_QuitOnClose, false);
     log->setAttribute(Qt::WA_QuitOnClose, false);
+    if (dialogs == Dialogs::AfterFirstPaint) {
+        for (const char* name : kDialogActions) {
+            if (auto* action = main->findChild<QAction*>(QLatin1String(name))) {
+                action->setEnabled(false);
+            }
+        }
+        main->installEventFilter(this);
+    }
 }
 
 AppWindows::~AppWindows() {
     DestroyAll();
+}
+
+bool AppWindows::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == main.get() && event->type() == QEvent::Paint) {
+        main->removeEventFilter(this);
+        // Once this paint is done and on its way to the screen.
+        QTimer::singleShot(0, this, [this] {
+            QApplication::setWindowIcon(ProgramIcon());
+            MakeDialogs();
+            for (const char* name : kDialogActions) {
+                if (auto* action = main->findChild<QAction*>(QLatin1String(name))) {
+                    action->setEnabled(true);
+                }
+            }
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppWindows::MakeDialogs() {
+    // The dialogs belong to the main window, so that the window manager keeps them above it,
+    // always-on-top or not.
+    CreateForm(settings, frmSettings, main.get());
+    CreateForm(about, frmAbout, main.get());
+    settings->setAttribute(Qt::WA_QuitOnClose, false);
+    about->setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void AppWindows::DestroyAll() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <memory>
 #include <string>
 
@@ -8,22 +9,36 @@ class TfrmSettings;
 class TfrmAbout;
 class TfrmLog;
 
-// The program's four windows, created hidden in their order (main window, settings dialog,
-// About window, log window) into their global pointers, and destroyed in the reverse order, each
-// global pointer set back to null as its window goes. When a window's construction throws, the
-// ones already made are destroyed the same way and the exception goes on.
-// Only the main window ends the program when it closes.
-class AppWindows {
+// The program's four windows, created hidden into their global pointers, and destroyed in the
+// order log window, About window, settings dialog, main window, each global pointer set back to
+// null as its window goes.
+// When a window's construction throws, the ones already made are destroyed the same way and the
+// exception goes on. Only the main window ends the program when it closes.
+class AppWindows : public QObject {
 public:
+    // When the two dialogs (settings and About) are made and the program's icon is given to
+    // every window: with the other windows, or once the main window has painted for the first
+    // time, so that the start shows the window without waiting for them.
+    enum class Dialogs { Now, AfterFirstPaint };
+
     // `exeName`: the executable's full path, which the main window derives its files from.
-    explicit AppWindows(const std::string& exeName);
-    ~AppWindows();
+    // Dialogs::Now sets the icon, then makes the main window, the settings dialog, the About
+    // window and the log window in that order. Dialogs::AfterFirstPaint makes the main window
+    // and the log window; the icon and the two dialogs follow in the first pass of the event
+    // loop after the main window's first paint, and until then the main window's actions that
+    // open the dialogs are disabled.
+    explicit AppWindows(const std::string& exeName, Dialogs dialogs = Dialogs::Now);
+    ~AppWindows() override;
     AppWindows(const AppWindows&) = delete;
     AppWindows& operator=(const AppWindows&) = delete;
 
     TfrmMain& Main() const { return *main; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void MakeDialogs();
     void DestroyAll();
 
     std::unique_ptr<TfrmMain> main;

@@ -6,8 +6,6 @@
 
 #include "Guarded.h"
 
-class QSocketNotifier;
-
 // The application object: its title names the program in error boxes, and an exception that
 // escapes an event handler is shown in such a box while the loop goes on.
 class Application : public QApplication {
@@ -35,14 +33,12 @@ public:
     // the application object's event loop. On Windows the same holds for a console control
     // event and for log-off (the session manager's commitDataRequest); a WM_CLOSE posted to
     // `window` turns TerminationRequested() true while it waits, and closes the window through
-    // Qt's close event once the loop runs.
+    // Qt's close event once the loop runs. While a walk runs, the close waits until it has
+    // returned (Termination.h).
     void CloseOnTerminationSignals(QWidget* window);
 
     // Whether a termination signal has arrived; once true, it stays true.
     static bool TerminationRequested();
 
     bool notify(QObject* receiver, QEvent* event) override;
-
-private:
-    QSocketNotifier* signalNotifier = nullptr;
 };

@@ -2,31 +2,38 @@
 
 #include <string_view>
 
-CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") {
             break;
         }
-        if (argument == "--help") {
-            return CommandLineRequest::Help;
+        if (argument == "--help" || argument == "-h") {
+            return {CommandLineRequest::Help, {}};
         }
-        if (argument == "--version") {
-            return CommandLineRequest::Version;
+        if (argument == "--version" || argument == "-v") {
+            return {CommandLineRequest::Version, {}};
+        }
+        if (argument.size() > 1 && argument[0] == '-') {
+            return {CommandLineRequest::UnknownOption, std::string(argument)};
         }
     }
-    return CommandLineRequest::Run;
+    return {};
 }
 
 std::string UsageText() {
-    return "Usage: quarnel-clean [--help | --version]\n"
+    return "Usage: quarnel-clean [-h | --help | -v | --version]\n"
            "Remove build by-products from a project directory. The program opens its window,\n"
            "where you name the directory and tick the file patterns and directory names that\n"
            "are to go: matching files are deleted for good, matching directories go to the\n"
-           "trash. It takes no other arguments and ignores them.\n"
+           "trash. It takes no other options, and ignores arguments that are no options.\n"
            "\n"
-           "  --help     print this help and exit\n"
-           "  --version  print the version and exit\n";
+           "  -h, --help     print this help and exit\n"
+           "  -v, --version  print the version and exit\n";
+}
+
+std::string UnknownOptionText(const std::string& option) {
+    return "quarnel-clean: unknown option '" + option + "'\n" + UsageText();
 }
 
 std::string VersionText(const std::string& version) {

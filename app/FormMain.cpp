@@ -22,6 +22,7 @@
 #include "FormLog.h"
 #include "FormSettings.h"
 #include "ProjectDir.h"
+#include "WalkKeepAlive.h"
 #include "ui_FormMain.h"
 
 TfrmMain* frmMain = nullptr;
@@ -185,9 +186,12 @@ void TfrmMain::btnCleanClick() {
 }
 
 void TfrmMain::CleanDirectory(std::string mask) {
+    WalkKeepAlive alive(this);
     ::CleanDirectory(std::move(mask), CheckListRules(*ui->chboxDirectories),
-                     CheckListRules(*ui->chboxFiles),
-                     [] { return !Application::TerminationRequested(); });
+                     CheckListRules(*ui->chboxFiles), [&alive] {
+                         alive.Tick();
+                         return !Application::TerminationRequested();
+                     });
 }
 
 void TfrmMain::actShowLogExecute() {
@@ -272,8 +276,10 @@ std::string TfrmMain::ProjectDir() const {
 
 void TfrmMain::SetProjectDir(const std::string& bytes) {
     projectDir = bytes;
-    projectDirShown = ShownPath(bytes);
-    ui->edProjectDir->setText(projectDirShown);
+    ui->edProjectDir->setText(ShownPath(bytes));
+    // As the field holds it: a text beyond the field's length limit is cut there, and the whole
+    // value stays the one stored until the user edits it.
+    projectDirShown = ui->edProjectDir->text();
 }
 
 void TfrmMain::RefuseClean(const QString& message) {

@@ -37,7 +37,8 @@ public:
     void actShowAboutExecute();
 
     // The project directory that the field names: the exact bytes it was last set to (from the
-    // settings or the chooser) for as long as the field shows their text; after an edit, the
+    // settings or the chooser) for as long as the field shows their text (a text longer than the
+    // field's limit of 32,767 characters shows cut, and the bytes stay whole); after an edit, the
     // encoding of the text.
     std::string ProjectDir() const;
 

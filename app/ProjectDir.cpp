@@ -1,49 +1,14 @@
 #include "ProjectDir.h"
 
-#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
-#endif
 
-#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <memory>
 
 #include "FileUtils.h"
 
-#ifdef _WIN32
-// Windows names are UTF-16, which UTF-8 carries whole: the text is the path, with the system's
-// separator.
-QString ShownPath(const std::string& bytes) {
-    return QString::fromStdString(bytes);
-}
-
-std::string PathOfShown(const QString& shown) {
-    return QDir::toNativeSeparators(shown).toStdString();
-}
-
-std::string NearestShowableDirectory(const std::string& bytes) {
-    std::string dir = bytes;
-    while (!dir.empty()) {
-        if (DirectoryExists(dir)) {
-            return dir;
-        }
-        const auto separator = dir.find_last_of("\\/", dir.size() > 1 ? dir.size() - 2 : 0);
-        if (separator == std::string::npos) {
-            return {};
-        }
-        // A drive's root keeps its separator ("C:\" for "C:\x"); no parent above it.
-        const std::string parent =
-            dir.substr(0, separator + (separator > 0 && dir[separator - 1] == ':' ? 1 : 0));
-        if (parent == dir) {
-            return {};
-        }
-        dir = parent;
-    }
-    return {};
-}
-#else
 QString ShownPath(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
@@ -118,13 +83,4 @@ std::string NearestShowableDirectory(const std::string& bytes) {
         dir = dir.substr(0, slash == 0 ? 1 : slash);
     }
     return {};
-}
-#endif
-
-ProjectDirRefusal CheckProjectDir(const std::string& bytes) {
-    // A NUL ends the path for the system, which would then name the directory before it.
-    if (bytes.find('\0') != std::string::npos || !DirectoryExists(bytes)) {
-        return ProjectDirRefusal::Missing;
-    }
-    return IsRootDirectory(bytes) ? ProjectDirRefusal::RootDir : ProjectDirRefusal::None;
 }

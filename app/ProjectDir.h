@@ -3,7 +3,10 @@
 #include <QString>
 #include <string>
 
-// The project directory between the bytes that name it and the text that the window shows.
+#include "FileUtils.h"
+
+// The project directory between the bytes that name it and the text that the window shows. One
+// side per platform: ProjectDir.cpp on Linux, ProjectDirWin.cpp on Windows.
 // A name need not be valid UTF-8; its text then shows a replacement character for each bad
 // byte, and the text alone no longer says which directory it names.
 
@@ -27,4 +30,11 @@ enum class ProjectDirRefusal {
     RootDir, // the file system's root, however it is spelt ("/", "//", "/./", a link to it); on
              // Windows a volume or share root (IsRootDirectory)
 };
-ProjectDirRefusal CheckProjectDir(const std::string& bytes);
+// One rule for both platforms, over what the platform answers (FileUtils.h).
+inline ProjectDirRefusal CheckProjectDir(const std::string& bytes) {
+    // A NUL ends the path for the system, which would then name the directory before it.
+    if (bytes.find('\0') != std::string::npos || !DirectoryExists(bytes)) {
+        return ProjectDirRefusal::Missing;
+    }
+    return IsRootDirectory(bytes) ? ProjectDirRefusal::RootDir : ProjectDirRefusal::None;
+}

@@ -1,4 +1,4 @@
-// The process entry: the command line's two options, the platform, the application object, the
+// The process entry: the command line's options, the platform, the application object, the
 // one running instance, the four windows and the message loop.
 #include <cstdio>
 #include <string>
@@ -16,16 +16,23 @@
 #include "SingleInstance.h"
 
 namespace {
-// For --help and --version: the text on standard output, and whether it got there.
-bool Print(const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-           std::fflush(stdout) == 0;
+// For --help and --version: the text on `stream`, and whether it got there.
+bool Print(const std::string& text, std::FILE* stream = stdout) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+           std::fflush(stream) == 0;
 }
+
+// The status of a command line the program cannot follow, as command-line programs use it.
+constexpr int kUsageError = 2;
 } // namespace
 
 int main(int argc, char** argv) {
     // Before any display is opened, so that they also answer where there is none.
-    switch (ParseCommandLine(argc, argv)) {
+    const CommandLine commandLine = ParseCommandLine(argc, argv);
+    switch (commandLine.request) {
+    case CommandLineRequest::UnknownOption:
+        Print(UnknownOptionText(commandLine.unknownOption), stderr);
+        return kUsageError;
     case CommandLineRequest::Help:
         return Print(UsageText()) ? 0 : 1;
     case CommandLineRequest::Version:
@@ -48,7 +55,7 @@ int main(int argc, char** argv) {
         // A second start that handed over to the running one ends here, with nothing read or
         // stored (and past the same end as the first, below).
         if (!instance.HandedOver()) {
-            const AppWindows windows(exeName);
+            const AppWindows windows(exeName, AppWindows::Dialogs::AfterFirstPaint);
             instance.RaiseOnRequest(&windows.Main());
             app.CloseOnTerminationSignals(&windows.Main());
             windows.Main().show();

@@ -13,8 +13,14 @@
 // repeat, and the figure combines the repeats as Ratio() says; the last line is
 // "ratio program/find: X.XX".
 //
-// --log-file runs only the one setting. --perf hands over the two FIFOs of
-// `perf record -D -1 --control fifo:CTL-FIFO,ACK-FIFO`, so that perf samples the cleans through
+// Then, with the log window shown and the log file off, cleans with the windows kept alive (they
+// repaint and answer pings about every 100 ms of the walk) against cleans without, on twin trees.
+// The figure is the processor time spent keeping them alive, as WalkKeepAlive counts it, over the
+// rest of those cleans ("repaints during the walk: +X.X % CPU"): the paired cleans vary by more
+// than that between runs, so their ratio, combined as Ratio() says, is printed beside it only.
+//
+// --log-file runs only the one setting, and no repaint comparison. --perf hands over the two FIFOs
+// of `perf record -D -1 --control fifo:CTL-FIFO,ACK-FIFO`, so that perf samples the cleans through
 // the window and nothing else.
 //
 // It deletes only inside a fresh directory of its own, and confines itself to it.
@@ -40,7 +46,9 @@
 #include "BenchTree.h"
 #include "CLog.h"
 #include "Confine.h"
+#include "FormLog.h"
 #include "FormMain.h"
+#include "WalkKeepAlive.h"
 
 namespace {
 
@@ -204,6 +212,61 @@ double Ratio(const Result& result) {
     return bench::Median(pairs);
 }
 
+// `repeats` pairs of cleans through the window on twin trees, one with the windows kept alive
+// during the walk and one without; the ratios are of the first's CPU time over the second's.
+Result RunRepaintMode(TfrmMain& main, const std::string& work, const Options& opt) {
+    auto* edit = main.findChild<QLineEdit*>(QStringLiteral("edProjectDir"));
+    const auto interval = WalkKeepAlive::Interval();
+    bench::Series aliveTimes;
+    bench::Series stillTimes;
+    std::vector<double> ratios;
+    double ticks = 0;
+    double aliveCpu = 0;
+    for (int r = 0; r < opt.repeats; ++r) {
+        const std::string aliveTree = work + "/alive";
+        const std::string stillTree = work + "/still";
+        bench::BuildTree(aliveTree, opt.shape);
+        bench::BuildTree(stillTree, opt.shape);
+        sync();
+        const auto clean = [&](const std::string& tree, std::chrono::milliseconds every) {
+            edit->setText(QString::fromStdString(tree));
+            WalkKeepAlive::SetInterval(every);
+            const bench::Timing timing = bench::TimeHere([&main] { main.btnCleanClick(); });
+            WalkKeepAlive::SetInterval(interval);
+            QCoreApplication::processEvents();
+            sync();
+            return timing;
+        };
+        bench::Timing alive;
+        bench::Timing still;
+        const double ticksBefore = WalkKeepAlive::CpuSeconds();
+        if (r % 2 == 0) {
+            alive = clean(aliveTree, interval);
+            still = clean(stillTree, std::chrono::milliseconds(0));
+        } else {
+            still = clean(stillTree, std::chrono::milliseconds(0));
+            alive = clean(aliveTree, interval);
+        }
+        const double inTicks = WalkKeepAlive::CpuSeconds() - ticksBefore;
+        ticks += inTicks;
+        aliveCpu += alive.cpu;
+        std::printf("log window shown, repeat %d: kept alive %.3f s CPU (%.3f s wall, %.1f ms CPU "
+                    "of it keeping the windows alive), not %.3f s CPU (%.3f s wall)\n",
+                    r + 1, alive.cpu, alive.wall, inTicks * 1000, still.cpu, still.wall);
+        std::fflush(stdout);
+        aliveTimes.Add(alive);
+        stillTimes.Add(still);
+        ratios.push_back(still.cpu > 0 ? alive.cpu / still.cpu : 0.0);
+        bench::RemoveTree(aliveTree);
+        bench::RemoveTree(stillTree);
+    }
+    std::printf("repaints during the walk: %+.1f %% CPU (%.1f ms of %.3f s over %d cleans; paired "
+                "cleans without: %+.1f %%)\n",
+                aliveCpu > ticks ? ticks / (aliveCpu - ticks) * 100.0 : 0.0, ticks * 1000, aliveCpu,
+                opt.repeats, (Ratio({{}, {}, ratios}) - 1.0) * 100.0);
+    return {aliveTimes.MedianTiming(), stillTimes.MedianTiming(), ratios};
+}
+
 // The benchmark proper, in a child process confined to `work` (RunConfinedIn).
 int RunConfined(const std::string& work, const Options& opt, char* argv0) {
     const PerfControl perf(opt.perfControl);
@@ -248,6 +311,16 @@ int RunConfined(const std::string& work, const Options& opt, char* argv0) {
             // What the main window does when "Log to file" is switched on.
             CLog::Instance()->SetFile(LogFilePath(exe));
             withFile = RunMode("log file on", main, work, opt, perf);
+        }
+        if (opt.only.empty()) {
+            CLog::Instance()->SetFile({});
+            frmLog->show();
+            // Its first paint, and the list of the lines so far, before any clean is timed.
+            for (int i = 0; i < 5; ++i) {
+                frmLog->tmrUpdateTimer();
+                QCoreApplication::processEvents();
+            }
+            RunRepaintMode(main, work, opt);
         }
     }
 

@@ -7,7 +7,8 @@
 // object and its four windows, as the process entry makes them, with no INI file), and
 // startup-empty beside it (EmptyWindow.cpp), in turn; each child reports the time from just before
 // its exec to its first paint. It uses the display or platform of its environment (`xvfb-run -a
-// startup-bench` for the program's usual xcb). Prints the medians and their difference.
+// startup-bench` for the program's usual xcb). Prints the medians, then their difference as
+// "startup above empty window: N ms".
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include "FileUtils.h"
 #include "FirstPaint.h"
 #include "FormMain.h"
+#include "SingleInstance.h"
 
 extern char** environ;
 
@@ -40,7 +42,9 @@ int RunProgram(long long startNs, int argc, char** argv) {
     // As the process entry does, from this executable, which carries the program's version note
     // and links what the program links. Its INI file does not exist (a first run), and the child
     // ends before a close would write one.
-    const AppWindows windows(ExeName());
+    const std::string exeName = ExeName();
+    const SingleInstance instance(IniFilePath(exeName));
+    const AppWindows windows(exeName, AppWindows::Dialogs::AfterFirstPaint);
     windows.Main().installEventFilter(&watcher);
     windows.Main().show();
     return app.exec();
@@ -117,8 +121,9 @@ int main(int argc, char** argv) {
         const double programMs = bench::Median(program);
         const double emptyMs = bench::Median(empty);
         std::printf("start to first paint, median of %d: program %.1f ms, empty QMainWindow %.1f "
-                    "ms, ours %.1f ms\n",
-                    runs, programMs, emptyMs, programMs - emptyMs);
+                    "ms\n",
+                    runs, programMs, emptyMs);
+        std::printf("startup above empty window: %.1f ms\n", programMs - emptyMs);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "startup-bench: %s\n", e.what());

@@ -70,6 +70,8 @@ void DeleteIfMatched(DirRef dir, const std::string& dirPart, const std::string& 
 // opened from it, so a directory swapped for a link after it was listed is not followed.
 void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
     const std::string dirPart = ExtractFilePath(mask);
+    // The bound counts characters as the system's path limit does, not bytes.
+    const std::size_t maskLength = PathLength(mask);
     do {
         if (walk.goOn && !walk.goOn()) {
             break;
@@ -80,7 +82,7 @@ void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
             }
             RecycleIfNamed(rec.Dir(), dirPart, rec.Name, walk.dirs);
             // Also after a successful recycle: the deeper level then finds nothing to open.
-            if (mask.size() + rec.Name.size() < kMaxPath - 1) {
+            if (maskLength + PathLength(rec.Name) < kMaxPath - 1) {
                 const std::string subMask = MakeSubdirMask(mask, rec.Name);
                 TSearchRec sub;
                 if (FindFirstAt(rec.Dir(), rec.Name, subMask, faAnyFile, sub) == 0) {

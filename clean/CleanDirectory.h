@@ -19,10 +19,10 @@ using WalkGoOn = std::function<bool()>;
 // line would not hold it whole, so that every line ends with its outcome. File patterns are
 // matched with WildcardMatch; every ticked item that matches makes its own attempt. A
 // sub-directory is entered, whether or not it was sent to the trash, while mask length plus
-// name length stays below kMaxPath - 1. "." and ".." are skipped. Symbolic
-// links are never entered nor trashed; a matching link is deleted itself. A mask whose
-// directory cannot be enumerated logs nothing. Both lists are asked afresh at every entry.
-// `goOn` is asked before each entry (see WalkGoOn).
+// name length, counted as PathLength counts them (Utils.h), stays below kMaxPath - 1. "." and ".."
+// are skipped. Symbolic links are never entered nor trashed; a matching link is deleted itself. A
+// mask whose directory cannot be enumerated logs nothing. Both lists are asked afresh at every
+// entry. `goOn` is asked before each entry (see WalkGoOn).
 //
 // The directory part of the top mask is opened once, as a path; everything below is reached
 // from open descriptors (a sub-directory opened without following links, files deleted and

@@ -15,6 +15,49 @@ std::string MakeSubdirMask(const std::string& mask, const std::string& name) {
 }
 
 namespace {
+// The length of the well-formed UTF-8 sequence at `at` (Unicode's table of well-formed byte
+// sequences), or 0 when the bytes there form none. Written out because the standard library's
+// converters depend on the locale or are deprecated, and none says how long a bad sequence is.
+std::size_t SequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
+    };
+    const auto within = [](unsigned value, unsigned low, unsigned high) {
+        return value >= low && value <= high;
+    };
+    const unsigned lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    // The allowed range of the second byte, which rules out overlong forms, surrogates and
+    // code points beyond U+10FFFF; every later byte is 0x80-0xBF.
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    std::size_t length = 0;
+    if (within(lead, 0xC2, 0xDF)) {
+        length = 2;
+    } else if (within(lead, 0xE0, 0xEF)) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (within(lead, 0xF0, 0xF4)) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (!within(byte(1), low, high)) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!within(byte(i), 0x80, 0xBF)) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 // A backslash is escaped where it can be part of a name; on Windows it is the separator.
 constexpr bool kEscapeBackslash = kPathDelim != '\\';
 
@@ -22,6 +65,16 @@ bool NeedsEscape(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F || (kEscapeBackslash && byte == '\\');
 }
 } // namespace
+
+std::size_t TextLength(std::string_view text, LengthUnit unit) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = SequenceLength(text, at);
+        count += length == 4 && unit == LengthUnit::Utf16Units ? 2 : 1;
+        at += length == 0 ? 1 : length;
+    }
+    return count;
+}
 
 std::string EscapeControlBytes(const std::string& path) {
     std::size_t extra = 0;

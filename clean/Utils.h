@@ -2,12 +2,33 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // The masks the walk builds and the paths its log lines show.
 
 // The size of the path buffer the walk's masks were once built in, NUL included. The length
 // bound of the walk is expressed with it.
 inline constexpr std::size_t kMaxPath = 260;
+
+// How a length is counted in UTF-8 text: in characters (code points), or in the UTF-16 code
+// units a character takes (two beyond U+FFFF).
+enum class LengthUnit { CodePoints, Utf16Units };
+
+// The length of the UTF-8 text `text` in `unit`s; each byte of a sequence that is not valid
+// UTF-8 (a stray or missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF)
+// counts as one.
+std::size_t TextLength(std::string_view text, LengthUnit unit);
+
+// The unit the system's own path limit counts in: on Windows UTF-16 code units, on Linux
+// characters. The walk's length bound counts masks and names in it.
+#ifdef _WIN32
+inline constexpr LengthUnit kPathLengthUnit = LengthUnit::Utf16Units;
+#else
+inline constexpr LengthUnit kPathLengthUnit = LengthUnit::CodePoints;
+#endif
+inline std::size_t PathLength(std::string_view text) {
+    return TextLength(text, kPathLengthUnit);
+}
 
 // The mask of sub-directory `name` of the directory `mask` names: "/p/*.*" with "sub" gives
 // "/p/sub/*.*" (on Windows "C:\proj\*.*" gives "C:\proj\sub\*.*"). The directory part of `mask`

@@ -68,3 +68,9 @@ function(qc_add_windows_manifest target)
     set_property(SOURCE ${PROJECT_SOURCE_DIR}/cmake/windows-manifest.rc APPEND PROPERTY
         OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/quarnel-clean.manifest)
 endfunction()
+
+# The same bytes from every build of a commit: no link time in the COFF header, and no build or
+# source folder in the objects.
+add_link_options(LINKER:--no-insert-timestamp)
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
+                    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>")

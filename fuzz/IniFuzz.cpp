@@ -32,11 +32,14 @@ constexpr SettingsKey kOtherKeys[] = {{"Other", "Key"}, {"a", "b"}, {"S", "k"}};
 
 // The record's keys, then the others.
 const std::vector<SettingsKey> kKeys = [] {
-    std::vector<SettingsKey> keys(std::begin(SettingsKeys::All), std::end(SettingsKeys::All));
+    std::vector<SettingsKey> keys;
+    for (const SettingsEntry& entry : SettingsTable) {
+        keys.push_back(entry.key);
+    }
     keys.insert(keys.end(), std::begin(kOtherKeys), std::end(kOtherKeys));
     return keys;
 }();
-const std::size_t kFirstOtherKey = std::size(SettingsKeys::All);
+const std::size_t kFirstOtherKey = std::size(SettingsTable);
 
 void check(bool ok, const char* what) {
     if (!ok) {

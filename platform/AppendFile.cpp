@@ -1,6 +1,7 @@
 #include "AppendFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,14 +9,22 @@
 #include "UniqueFd.h"
 
 namespace {
+// Read-write as the "a+" mode of the C library opens it, and never waiting: a write-only open of
+// a FIFO waits for a reader, forever where none comes. Only a regular file is kept: a FIFO or a
+// device is left out as a file that cannot be opened is.
 UniqueFd OpenForAppending(const std::string& path) {
+    constexpr int kFlags = O_RDWR | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     // The file is nearly always there already, and an open that may create has the kernel lock
     // the directory: try the plain open first.
-    UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (fd.ok() || errno != ENOENT) {
-        return fd;
+    UniqueFd fd(open(path.c_str(), kFlags));
+    if (!fd.ok() && errno == ENOENT) {
+        fd.reset(open(path.c_str(), kFlags | O_CREAT, 0666));
     }
-    return UniqueFd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    struct stat st {};
+    if (fd.ok() && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        fd.reset();
+    }
+    return fd;
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "Win32.h"
 
 namespace {
@@ -27,8 +29,18 @@ void AppendToFile(const std::string& path, const char* data, std::size_t size) {
     if (file == INVALID_HANDLE_VALUE) {
         return;
     }
+    // As text mode stores it: each LF as CR LF. Translated here, so that the line still goes out
+    // with one write.
+    std::string text;
+    text.reserve(size + 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') {
+            text.push_back('\r');
+        }
+        text.push_back(data[i]);
+    }
     // A log line is far below 4 GiB; one call, one line.
     DWORD written = 0;
-    WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
 }

@@ -8,21 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-std::string ExtractFilePath(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-    const auto slash = path.rfind('/');
-    const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || dot < nameStart) {
-        return path + ext;
-    }
-    return path.substr(0, dot) + ext;
-}
-
 bool DirectoryExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

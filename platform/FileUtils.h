@@ -6,22 +6,30 @@
 #include <string_view>
 
 #include "DirRef.h"
+#include "WinPath.h"
 
-// The separator of the directories in a path: '/', on Windows '\'.
+// The separator of the directories in a path: '/', on Windows '\'; and the characters after
+// which a file name starts: '/', on Windows '\' and ':'.
 #ifdef _WIN32
 inline constexpr char kPathDelim = '\\';
+inline constexpr std::string_view kPathDelimiters = winpath::kWindowsDelimiters;
 #else
 inline constexpr char kPathDelim = '/';
+inline constexpr std::string_view kPathDelimiters = winpath::kPosixDelimiters;
 #endif
 
 // The directory part of `path`: everything up to and including its last '/', or "" when it has
-// none. On Windows through the last '\' or ':' (winpath::ExtractFilePath).
-std::string ExtractFilePath(const std::string& path);
+// none. On Windows through the last '\' or ':'. (winpath::ExtractFilePath, WinPath.h.)
+inline std::string ExtractFilePath(const std::string& path) {
+    return winpath::ExtractFilePath(path, kPathDelimiters);
+}
 
 // `path` with the extension of its file name replaced by `ext` (which carries its own dot):
 // the text from the last '.' after the last '/' (on Windows '\' or ':') on is replaced; a file
-// name without a '.' gets `ext` appended.
-std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// name without a '.' gets `ext` appended. (winpath::ChangeFileExt, WinPath.h.)
+inline std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    return winpath::ChangeFileExt(path, ext, kPathDelimiters);
+}
 
 // True when `path` names an existing directory (following symbolic links).
 bool DirectoryExists(const std::string& path);

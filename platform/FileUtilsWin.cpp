@@ -5,14 +5,6 @@
 #include "Win32.h"
 #include "WinPath.h"
 
-std::string ExtractFilePath(const std::string& path) {
-    return winpath::ExtractFilePath(path);
-}
-
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-    return winpath::ChangeFileExt(path, ext);
-}
-
 bool DirectoryExists(const std::string& path) {
     if (path.empty()) {
         return false;

@@ -195,9 +195,14 @@ int MoveNoReplace(int fromFd, const std::string& name, int toFd, const std::stri
 
 // Writes the info file, then moves the entry, under the first free name.
 int MoveInto(int trashFd, int dirFd, const std::string& name, const std::string& originalPath) {
+    // Each failure answered at once: a later step would overwrite its errno (a mkdirat of an
+    // "info" that is there gives EEXIST).
     const UniqueFd files = OpenOrMakeDir(trashFd, "files");
+    if (!files.ok()) {
+        return ErrnoOr(EIO);
+    }
     const UniqueFd info = OpenOrMakeDir(trashFd, "info");
-    if (!files.ok() || !info.ok()) {
+    if (!info.ok()) {
         return ErrnoOr(EIO);
     }
     MountFacts from;

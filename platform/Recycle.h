@@ -28,6 +28,15 @@
 // and `name`, owned by the desktop window, with exactly FOF_NOCONFIRMATION | FOF_ALLOWUNDO |
 // FOF_WANTNUKEWARNING (0x4050), so that an entry the bin cannot take is never deleted without the
 // shell asking. Its non-zero result is the code returned; a request that ran but moved nothing
-// (fAnyOperationsAborted) gives ERROR_CANCELLED (1223). A name that is not a plain entry name
-// gives ERROR_INVALID_NAME (123).
+// (fAnyOperationsAborted) gives ERROR_CANCELLED (1223). `name` must be the entry that the
+// enumeration holding `dir` delivered last; any other name gives ERROR_INVALID_NAME (123).
+// The shell takes a plain path and parses it as Win32 does, which drops trailing dots and spaces
+// and maps device names, so that "C:\p\a.\CVS" would name "C:\p\a\CVS". The path is handed
+// over only when it names the entry in hand: each of its components, the project directory's
+// and those above the entry included, keeps its name (winpath::KeepsItsComponents), and the path
+// opened as the system resolves it gives the volume and the file id of the listed entry;
+// otherwise nothing is handed over and the result is ERROR_INVALID_NAME (123), the error of that
+// open, or, for a path of MAX_PATH units or more, ERROR_FILENAME_EXCED_RANGE (206).
+// The request runs inside a SystemModalScope (SystemModal.h), as the shell's question is a modal
+// window of the program's.
 int SendToRecycleBin(DirRef dir, const std::string& name);

@@ -4,21 +4,73 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
+
+#include "DirRef.h"
+#include "SystemModal.h"
 #include "Win32.h"
+#include "WinPath.h"
 
 namespace {
 // The shell's own flags, and no other: no confirmation, to the bin, and a question before an
 // entry that the bin cannot take would be deleted for good.
 constexpr FILEOP_FLAGS kRecycleFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_WANTNUKEWARNING;
 static_assert(kRecycleFlags == 0x4050);
+
+// The volume and file id of what `handle` refers to; false when Windows does not say.
+bool IdentityOf(HANDLE handle, DWORD& volume, std::uint64_t& id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        return false;
+    }
+    volume = info.dwVolumeSerialNumber;
+    id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+// 0 when the plain path `path`, parsed as Win32 parses it, reaches the entry that `dir` holds
+// in hand; otherwise the code of the refusal. The shell takes only such paths, and Win32 drops
+// trailing dots and spaces and maps device names, so a path through "a." would name "a".
+DWORD CheckNamesTheEntry(const HeldDirectory& dir, const std::wstring& path) {
+    // Beyond MAX_PATH the shell's handling is not ours to rely on.
+    if (path.size() >= MAX_PATH) {
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
+    if (!winpath::KeepsItsComponents(Narrow(path))) {
+        return ERROR_INVALID_NAME;
+    }
+    // What the system resolves the path to: the entry itself, links not followed.
+    const HANDLE resolved = CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (resolved == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error != 0 ? error : ERROR_INVALID_NAME;
+    }
+    DWORD volume = 0;
+    std::uint64_t id = 0;
+    const bool known = IdentityOf(resolved, volume, id);
+    CloseHandle(resolved);
+    DWORD dirVolume = 0;
+    std::uint64_t dirId = 0;
+    if (!known || !IdentityOf(static_cast<HANDLE>(dir.handle), dirVolume, dirId) ||
+        volume != dirVolume || id != dir.entryId) {
+        return ERROR_INVALID_NAME;
+    }
+    return 0;
+}
 } // namespace
 
 int SendToRecycleBin(DirRef dir, const std::string& name) {
-    if (dir == nullptr || !IsPlainEntryName(name)) {
+    if (dir == nullptr || !IsPlainEntryName(name) || dir->entryName.empty() ||
+        EntryName(*dir, name) != dir->entryName) {
         return ERROR_INVALID_NAME;
     }
     // The shell takes no "\\?\" paths. A list of one item: the path and two terminating zeros.
-    std::wstring from = WithoutLongPrefix(dir->path) + EntryName(*dir, name);
+    std::wstring from = WithoutLongPrefix(dir->path) + dir->entryName;
+    if (const DWORD refused = CheckNamesTheEntry(*dir, from); refused != 0) {
+        return static_cast<int>(refused);
+    }
     from.push_back(L'\0');
     from.push_back(L'\0');
     SHFILEOPSTRUCTW request{};
@@ -27,6 +79,9 @@ int SendToRecycleBin(DirRef dir, const std::string& name) {
     request.pFrom = from.c_str();
     request.pTo = nullptr;
     request.fFlags = kRecycleFlags;
+    // The shell may ask before it deletes for good (from whichever thread it shows that on):
+    // its question must not open below the program's stay-on-top windows.
+    const SystemModalScope shellMayAsk;
     const int result = SHFileOperationW(&request);
     if (result != 0) {
         return result;

@@ -93,13 +93,14 @@ std::size_t RootPrefix(const std::string& path, bool& literal) {
 
 } // namespace
 
-std::string ExtractFilePath(const std::string& path) {
-    const auto last = path.find_last_of("\\:");
+std::string ExtractFilePath(const std::string& path, std::string_view delimiters) {
+    const auto last = path.find_last_of(delimiters);
     return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-    const auto last = path.find_last_of("\\:");
+std::string ChangeFileExt(const std::string& path, const std::string& ext,
+                          std::string_view delimiters) {
+    const auto last = path.find_last_of(delimiters);
     const auto nameStart = last == std::string::npos ? 0 : last + 1;
     const auto dot = path.rfind('.');
     if (dot == std::string::npos || dot < nameStart) {
@@ -153,6 +154,67 @@ bool IsInSystemFolder(const std::string& path) {
     RootPrefix(path, literal);
     const std::size_t end = ComponentEnd(path, root, literal);
     return end > root && IsSystemFolderName(path.substr(root, end - root));
+}
+
+namespace {
+
+// The device names of Win32, their base before any extension or trailing spaces.
+bool IsDeviceBase(const std::string& base) {
+    static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : kNames) {
+        if (EqualsNoCase(base, device)) {
+            return true;
+        }
+    }
+    if (!(StartsWithNoCase(base, 0, "COM") || StartsWithNoCase(base, 0, "LPT"))) {
+        return false;
+    }
+    const std::string rest = base.substr(3);
+    // A digit, or a superscript one, two or three (U+00B9, U+00B2, U+00B3 in UTF-8).
+    return (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') || rest == "\xc2\xb9" ||
+           rest == "\xc2\xb2" || rest == "\xc2\xb3";
+}
+
+} // namespace
+
+bool KeepsItsName(const std::string& name) {
+    if (name.empty() || name.back() == '.' || name.back() == ' ') {
+        return false; // "." and ".." included
+    }
+    for (const unsigned char c : name) {
+        if (c < 0x20 ||
+            std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) {
+            return false;
+        }
+    }
+    // The device's base: the text before the first '.', trailing spaces dropped.
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') {
+        base.pop_back();
+    }
+    return !IsDeviceBase(base);
+}
+
+bool KeepsItsComponents(const std::string& path) {
+    const std::size_t root = RootLength(path);
+    // A root without its separator ("C:x") is relative to the drive's current directory.
+    if (root == 0 || !IsSeparator(path[root - 1]) ||
+        (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+         (path[2] == '?' || path[2] == '.') && IsSeparator(path[3]))) {
+        return false;
+    }
+    for (std::size_t at = root; at < path.size();) {
+        const std::size_t end = ComponentEnd(path, at, false);
+        if (!KeepsItsName(path.substr(at, end - at))) {
+            return false;
+        }
+        // A trailing separator ends the path; it names the directory itself.
+        at = end + 1;
+        if (at == path.size()) {
+            break;
+        }
+    }
+    return true;
 }
 
 } // namespace winpath

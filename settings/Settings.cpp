@@ -1,6 +1,8 @@
 #include "Settings.h"
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 #include "IniFile.h"
 #include "Screen.h"
@@ -30,55 +32,84 @@ int32_t fitEdge(int32_t edge, int32_t size, int64_t screen) {
     return edge;
 }
 
-int32_t readInteger(const TIniFile& ini, const SettingsKey& key, int32_t def) {
-    return ini.ReadInteger(key.section, key.name, def);
+// Visits the field that `entry` keeps in `settings`, as a reference of its own type.
+template <class Record, class Visitor>
+void withField(Record& settings, const SettingsEntry& entry, Visitor&& visit) {
+    std::visit([&](auto member) { visit(settings.*member); }, entry.field);
 }
 
-bool readBool(const TIniFile& ini, const SettingsKey& key) {
-    return ini.ReadBool(key.section, key.name, false);
+// Reads the value of `entry` into its field, with its default for what is missing or does not
+// parse.
+void readEntry(const TIniFile& ini, const SettingsEntry& entry, Settings& settings) {
+    const char* section = entry.key.section;
+    const char* name = entry.key.name;
+    withField(settings, entry, [&](auto& field) {
+        using T = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+            field = ini.ReadWholeString(section, name, "");
+        } else if constexpr (std::is_same_v<T, bool>) {
+            field = ini.ReadBool(section, name, entry.byDefault != 0);
+        } else {
+            field = static_cast<T>(ini.ReadInteger(section, name, entry.byDefault));
+        }
+    });
 }
 
-void writeInteger(TIniFile& ini, const SettingsKey& key, int32_t value) {
-    ini.WriteInteger(key.section, key.name, value);
-}
-
-void writeBool(TIniFile& ini, const SettingsKey& key, bool value) {
-    ini.WriteBool(key.section, key.name, value);
+// Stores the field of `entry` as it stands; the unsigned ones go through the signed form and keep
+// their bit pattern.
+void writeEntry(TIniFile& ini, const SettingsEntry& entry, const Settings& settings) {
+    const char* section = entry.key.section;
+    const char* name = entry.key.name;
+    withField(settings, entry, [&](const auto& field) {
+        using T = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+            ini.WriteString(section, name, field);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            ini.WriteBool(section, name, field);
+        } else {
+            ini.WriteInteger(section, name, static_cast<int32_t>(field));
+        }
+    });
 }
 
 } // namespace
 
+Settings SettingsDefaults() {
+    Settings settings;
+    for (const SettingsEntry& entry : SettingsTable) {
+        withField(settings, entry, [&](auto& field) {
+            using T = std::remove_reference_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                field.clear();
+            } else {
+                field = static_cast<T>(entry.byDefault);
+            }
+        });
+    }
+    return settings;
+}
+
 bool Settings::Read(std::string path) {
+    bool complete = true;
+    std::optional<ScreenSize> screen;
     try {
         const TIniFile ini(std::move(path));
-        const ScreenSize screen = GetScreenSize();
-        const int64_t sx = screen.width;
-        const int64_t sy = screen.height;
-
-        AppWidth = readInteger(ini, SettingsKeys::AppWidth, 350);
-        AppHeight = readInteger(ini, SettingsKeys::AppHeight, 300);
-        AppWidth = fitSize(AppWidth, kMinWidth, sx);
-        AppHeight = fitSize(AppHeight, kMinHeight, sy);
-
-        AppPositionX = readInteger(ini, SettingsKeys::AppPositionX, 30);
-        AppPositionY = readInteger(ini, SettingsKeys::AppPositionY, 30);
-        AppPositionX = fitEdge(AppPositionX, AppWidth, sx);
-        AppPositionY = fitEdge(AppPositionY, AppHeight, sy);
-
-        Maximized = readBool(ini, SettingsKeys::Maximized);
-        AlwaysOnTop = readBool(ini, SettingsKeys::AlwaysOnTop);
-
-        LogToFile = readBool(ini, SettingsKeys::LogToFile);
-        MaxUiLogLines = static_cast<uint32_t>(readInteger(ini, SettingsKeys::MaxUiLogLines, 1000));
-
-        ProjectDir = ini.ReadWholeString(SettingsKeys::ProjectDir.section,
-                                         SettingsKeys::ProjectDir.name, "");
-        DirsToDelete = static_cast<uint32_t>(readInteger(ini, SettingsKeys::DirsToDelete, 0));
-        FilesToDelete = static_cast<uint32_t>(readInteger(ini, SettingsKeys::FilesToDelete, 0));
-        return true;
+        // Asked before the first value: the placement below is fitted to this screen.
+        screen = GetScreenSize();
+        for (const SettingsEntry& entry : SettingsTable) {
+            readEntry(ini, entry, *this);
+        }
     } catch (...) {
-        return false;
+        complete = false;
     }
+    // Whatever was read, the window lies on the screen.
+    if (screen) {
+        AppWidth = fitSize(AppWidth, kMinWidth, screen->width);
+        AppHeight = fitSize(AppHeight, kMinHeight, screen->height);
+        AppPositionX = fitEdge(AppPositionX, AppWidth, screen->width);
+        AppPositionY = fitEdge(AppPositionY, AppHeight, screen->height);
+    }
+    return complete;
 }
 
 bool Settings::Write(std::string path, std::string* failure) {
@@ -97,29 +128,9 @@ bool Settings::Write(std::string path, std::string* failure) {
     try {
         // The stores are buffered and go into the file together, at UpdateFile.
         TIniFile ini(std::move(path));
-        store([&] { writeInteger(ini, SettingsKeys::AppWidth, AppWidth); });
-        store([&] { writeInteger(ini, SettingsKeys::AppHeight, AppHeight); });
-        store([&] { writeInteger(ini, SettingsKeys::AppPositionX, AppPositionX); });
-        store([&] { writeInteger(ini, SettingsKeys::AppPositionY, AppPositionY); });
-        store([&] { writeBool(ini, SettingsKeys::Maximized, Maximized); });
-        store([&] { writeBool(ini, SettingsKeys::AlwaysOnTop, AlwaysOnTop); });
-
-        // The unsigned fields go through the signed form and keep their bit pattern.
-        store([&] { writeBool(ini, SettingsKeys::LogToFile, LogToFile); });
-        store([&] {
-            writeInteger(ini, SettingsKeys::MaxUiLogLines, static_cast<int32_t>(MaxUiLogLines));
-        });
-
-        store([&] {
-            ini.WriteString(SettingsKeys::ProjectDir.section, SettingsKeys::ProjectDir.name,
-                            ProjectDir);
-        });
-        store([&] {
-            writeInteger(ini, SettingsKeys::DirsToDelete, static_cast<int32_t>(DirsToDelete));
-        });
-        store([&] {
-            writeInteger(ini, SettingsKeys::FilesToDelete, static_cast<int32_t>(FilesToDelete));
-        });
+        for (const SettingsEntry& entry : SettingsTable) {
+            store([&] { writeEntry(ini, entry, *this); });
+        }
         store([&] { ini.UpdateFile(); });
     } catch (const std::exception& e) {
         note(e.what());

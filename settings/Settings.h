@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 
 // A key of the INI file: its section and its name.
 struct SettingsKey {
@@ -9,29 +10,8 @@ struct SettingsKey {
     const char* name;
 };
 
-// The keys the record keeps, one for each field, named after it.
-namespace SettingsKeys {
-inline constexpr SettingsKey AppWidth{"frmMain", "AppWidth"};
-inline constexpr SettingsKey AppHeight{"frmMain", "AppHeight"};
-inline constexpr SettingsKey AppPositionX{"frmMain", "AppPositionX"};
-inline constexpr SettingsKey AppPositionY{"frmMain", "AppPositionY"};
-inline constexpr SettingsKey Maximized{"frmMain", "Maximized"};
-inline constexpr SettingsKey AlwaysOnTop{"frmMain", "AlwaysOnTop"};
-inline constexpr SettingsKey LogToFile{"Logging", "LogToFile"};
-inline constexpr SettingsKey MaxUiLogLines{"Logging", "MaxUiLogLines"};
-inline constexpr SettingsKey ProjectDir{"Application", "ProjectDir"};
-inline constexpr SettingsKey DirsToDelete{"Application", "DirsToDelete"};
-inline constexpr SettingsKey FilesToDelete{"Application", "FilesToDelete"};
-
-// Every key, in the order Write stores them and Read takes them.
-inline constexpr SettingsKey All[] = {
-    AppWidth,  AppHeight,     AppPositionX, AppPositionY, Maximized,     AlwaysOnTop,
-    LogToFile, MaxUiLogLines, ProjectDir,   DirsToDelete, FilesToDelete,
-};
-} // namespace SettingsKeys
-
 // Everything the program remembers between runs. A fresh record is empty, zero and false; all
-// defaults come from Read.
+// defaults come from Read, which takes them from SettingsTable below.
 struct Settings {
     std::string ProjectDir;
     uint32_t DirsToDelete = 0;
@@ -62,3 +42,56 @@ struct Settings {
 
     bool operator==(const Settings&) const = default;
 };
+
+// How a key's value is kept in the file, which follows from its field's type.
+enum class SettingKind {
+    Integer,   // a signed 32-bit number; an unsigned field keeps its bit pattern
+    Flag,      // 1 or 0; any non-zero number reads as true
+    WholeText, // the text as it stands, read whole however long it is
+};
+
+// One key of the INI file: where it lies, the field it keeps, and the value that field takes when
+// the key is missing or does not parse.
+struct SettingsEntry {
+    using Field = std::variant<int32_t Settings::*, uint32_t Settings::*, bool Settings::*,
+                               std::string Settings::*>;
+
+    SettingsKey key;
+    Field field;
+    // The number of an Integer (an unsigned one by its bit pattern) or a Flag (1 or 0); a
+    // WholeText's default is the empty text, and this is 0.
+    int32_t byDefault;
+
+    constexpr SettingKind kind() const {
+        switch (field.index()) {
+        case 0:
+        case 1:
+            return SettingKind::Integer;
+        case 2:
+            return SettingKind::Flag;
+        default:
+            return SettingKind::WholeText;
+        }
+    }
+};
+
+// Every key the record keeps, in the order Write stores them (a new section's keys in this
+// order, after the sections the file already holds). Names are unique across sections. A new
+// setting is a field above and a row here; tests/settings/fresh.ini then changes by its line.
+inline constexpr SettingsEntry SettingsTable[] = {
+    {{"frmMain", "AppWidth"}, &Settings::AppWidth, 350},
+    {{"frmMain", "AppHeight"}, &Settings::AppHeight, 300},
+    {{"frmMain", "AppPositionX"}, &Settings::AppPositionX, 30},
+    {{"frmMain", "AppPositionY"}, &Settings::AppPositionY, 30},
+    {{"frmMain", "Maximized"}, &Settings::Maximized, 0},
+    {{"frmMain", "AlwaysOnTop"}, &Settings::AlwaysOnTop, 0},
+    {{"Logging", "LogToFile"}, &Settings::LogToFile, 0},
+    {{"Logging", "MaxUiLogLines"}, &Settings::MaxUiLogLines, 1000},
+    {{"Application", "ProjectDir"}, &Settings::ProjectDir, 0},
+    {{"Application", "DirsToDelete"}, &Settings::DirsToDelete, 0},
+    {{"Application", "FilesToDelete"}, &Settings::FilesToDelete, 0},
+};
+
+// The record with every field at its default from SettingsTable, as Read gives it for a missing
+// file on a screen large enough that the window needs no pulling in.
+Settings SettingsDefaults();

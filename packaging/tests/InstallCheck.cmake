@@ -39,10 +39,11 @@ foreach(side IN LISTS icon_sizes)
     endif()
 endforeach()
 
-execute_process(COMMAND desktop-file-validate 
-    ${PREFIX}/share/applications/org.example.quarnel.clean.desktop
+execute_process(COMMAND ${CMAKE_COMMAND}
+    -DENTRY=${PREFIX}/share/applications/org.example.quarnel.clean.desktop
+    -P ${CMAKE_CURRENT_LIST_DIR}/ValidateDesktopEntry.cmake
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+if(NOT rc EQUAL 0)
     message(FATAL_ERROR "installed desktop entry:\n${out}")
 endif()
 file(REMOVE_RECURSE ${PREFIX})

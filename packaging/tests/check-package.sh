@@ -92,8 +92,9 @@ echo "== metadata"
 metainfo=$root/usr/share/metainfo/org.example.quarnel.clean.metainfo.xml
 entry=$root/usr/share/applications/org.example.quarnel.clean.desktop
 appstreamcli validate --no-net "$metainfo" || fail "AppStream metadata invalid"
-out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop entry invalid"
-[ -z "$out" ] || fail "desktop entry: $out"
+# desktop-file-validate, with the one line that Debian 12's validator says of SingleMainWindow.
+out=$(cmake -DENTRY="$entry" -P "$(dirname "$0")/ValidateDesktopEntry.cmake" 2>&1) ||
+    fail "desktop entry: $out"
 # The component id names the desktop entry, and the entry names the window class (the command's
 # name) and the command.
 id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
@@ -113,7 +114,8 @@ lint=$(zcat "$man1" | mandoc -Tlint -W all 2>&1) || fail "mandoc -Tlint: $lint"
 [ -z "$lint" ] || fail "mandoc -Tlint: $lint"
 # The page as it reads, its lines joined.
 page=$(zcat "$man1" | mandoc -Tascii | col -b | tr -s ' \n' '  ')
-for text in 'SEE ALSO' 'trash-list(1)' 'trash-restore(1)' 'OPTIONS' '--help' '--version' \
+for text in 'SEE ALSO' 'trash-list(1)' 'trash-restore(1)' 'OPTIONS' '-h, --help' '-v, --version' \
+    'exits with status 2 without opening a display' '2 for an unknown option' \
     'Matching files are deleted for good; matching directories are moved to the' \
     'does not exist or is not a directory' 'root of the file system'; do
     grep -qF -- "$text" <<<"$page" || fail "manual page lacks: $text"
@@ -127,7 +129,11 @@ head -n 1 "$root/usr/share/doc/quarnel-clean/copyright" |
 
 echo "== options"
 help=$(env -i PATH=/usr/bin:/bin "$exe" --help) || fail "--help ended with an error"
-grep -q '^Usage: quarnel-clean \[--help | --version\]$' <<<"$help" || fail "--help: $help"
+grep -q '^Usage: quarnel-clean \[-h | --help | -v | --version\]$' <<<"$help" || fail "--help: $help"
+status=0
+refused=$(env -i PATH=/usr/bin:/bin "$exe" --bogus 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 2 ] && grep -q "^quarnel-clean: unknown option '--bogus'$" <<<"$refused" ||
+    fail "--bogus: status $status, $refused"
 printed=$(env -i PATH=/usr/bin:/bin "$exe" --version) || fail "--version ended with an error"
 [ "$printed" = "quarnel-clean $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')" ] ||
     fail "--version: $printed"

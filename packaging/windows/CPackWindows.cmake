@@ -21,7 +21,14 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME quarnel-clean.exe)
 set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
 set(CPACK_NSIS_HELP_LINK ${CPACK_PACKAGE_HOMEPAGE_URL})
 set(CPACK_NSIS_CONTACT ${CPACK_PACKAGE_CONTACT})
-set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
+# The installer's licence page shows the program's own licence; the notices of the files of
+# others are installed beside it.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# The same bytes from every build: the staged files' times and the installer's order are fixed
+# before either package is made (FixedFileTimes.cmake), and the zip is written again in a fixed
+# form once CPack has made it (FixedZip.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/FixedFileTimes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/FixedZip.cmake)
 # An older version is removed first (silently under /S), so that no file of it stays behind.
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 

@@ -7,19 +7,25 @@
 #   QC_CXX          the cross compiler, asked for the DLLs of its runtime (-print-file-name)
 #   QC_OBJDUMP      the cross objdump, which lists a module's imports
 #   QC_STRIP        the cross strip
+#   QC_VERSION      the program's version, for the notice file
+# Beside them go the licence texts of every third-party file shipped (licenses\) and the notice
+# file THIRD-PARTY-NOTICES.txt, which names each shipped DLL with its licence, the source package
+# and version it was built from and where its source is; Notices.cmake writes both.
 # The DLLs are the closure of the imports of the program and the plugins: every imported DLL
 # that the Qt or compiler runtime folders hold is copied and its own imports followed; one found
 # nowhere there is the system's (KERNEL32.dll, USER32.dll, ...) and is listed, not shipped.
 # windeployqt is not built for a cross build, and a list kept by hand goes stale.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
-foreach(var QC_DEPLOY_DIR QC_PROGRAM QC_CXX QC_OBJDUMP QC_STRIP)
+foreach(var QC_DEPLOY_DIR QC_PROGRAM QC_CXX QC_OBJDUMP QC_STRIP QC_VERSION)
     if(NOT ${var})
         message(FATAL_ERROR "DeployRuntime: ${var} is not set")
     endif()
 endforeach()
 
 set(modules ${QC_DEPLOY_DIR}/${QC_PROGRAM})
+# The plugins' paths in the deployed folder (platforms/qwindows.dll), which come from the Qt build.
+set(shipped_plugins)
 foreach(plugin IN LISTS QC_PLUGINS)
     if(NOT plugin MATCHES "^([^=]+)=(.+)$")
         message(FATAL_ERROR "DeployRuntime: plugin '${plugin}' is not <subfolder>=<file>")
@@ -30,6 +36,7 @@ foreach(plugin IN LISTS QC_PLUGINS)
     file(REAL_PATH ${file} real)
     file(INSTALL ${real} DESTINATION ${QC_DEPLOY_DIR}/${subfolder} RENAME ${name})
     list(APPEND modules ${QC_DEPLOY_DIR}/${subfolder}/${name})
+    list(APPEND shipped_plugins ${subfolder}/${name})
 endforeach()
 
 # Where a DLL comes from: a search folder, the compiler's runtime, or nowhere (the system's).
@@ -50,6 +57,8 @@ function(find_dll name result)
 endfunction()
 
 set(shipped)
+# Where each shipped DLL was found, in the order of `shipped`.
+set(shipped_from)
 set(system)
 set(seen)
 set(queue ${modules})
@@ -76,6 +85,7 @@ while(queue)
             file(REAL_PATH ${path} real)
             file(INSTALL ${real} DESTINATION ${QC_DEPLOY_DIR} RENAME ${name})
             list(APPEND shipped ${name})
+            list(APPEND shipped_from ${real})
             list(APPEND queue ${QC_DEPLOY_DIR}/${name})
         else()
             list(APPEND system ${name})
@@ -83,14 +93,22 @@ while(queue)
     endforeach()
 endwhile()
 
-list(SORT shipped CASE INSENSITIVE)
 list(SORT system CASE INSENSITIVE)
-list(JOIN shipped " " shipped_text)
+set(shipped_text ${shipped})
+list(SORT shipped_text CASE INSENSITIVE)
+list(JOIN shipped_text " " shipped_text)
 list(JOIN system " " system_text)
 message(STATUS "DLLs shipped: ${shipped_text}")
 message(STATUS "System DLLs imported: ${system_text}")
 
-# Symbols and debugging sections out: the runtime as built carries both.
+include(${CMAKE_CURRENT_LIST_DIR}/Notices.cmake)
+
+# Symbols and debugging sections out: the runtime as built carries both. The strip writes a new
+# COFF header, with the time of SOURCE_DATE_EPOCH where it is set and of the clock where not: 0,
+# as the program's link writes it (--no-insert-timestamp), so that the same input gives the same
+# bytes whenever it is deployed.
+set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} 0)
 set(stripped ${modules})
 foreach(name IN LISTS shipped)
     list(APPEND stripped ${QC_DEPLOY_DIR}/${name})
@@ -101,4 +119,5 @@ foreach(file IN LISTS stripped)
         message(FATAL_ERROR "DeployRuntime: ${QC_STRIP} ${file} failed")
     endif()
 endforeach()
+set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
 cmake_policy(POP)

@@ -125,6 +125,22 @@ run_and_close() {
 zip_files=$(unzip -Z1 "$zip" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort)
 echo "$zip_files" | grep -qx quarnel-clean.exe || fail "zip holds no quarnel-clean.exe"
 
+echo "== notices"
+# Every DLL shipped is named in the notice file, and every licence text it names is shipped.
+notices=$(unzip -p "$zip" '*/THIRD-PARTY-NOTICES.txt' 2>/dev/null | tr -d '\r')
+[ -n "$notices" ] || fail "zip holds no THIRD-PARTY-NOTICES.txt"
+echo "$zip_files" | grep -qx LICENSE.txt || fail "zip holds no LICENSE.txt"
+while IFS= read -r dll; do
+    windows_name=${dll//\//\\}
+    grep -qiF -- "$windows_name" <<<"$notices" || fail "$dll is not named in THIRD-PARTY-NOTICES.txt"
+done < <(echo "$zip_files" | grep -i '\.dll$')
+named=$(grep -o 'licenses\\[A-Za-z0-9._-]*\.txt' <<<"$notices" | sed 's|\\|/|' | LC_ALL=C sort -u)
+[ -n "$named" ] || fail "THIRD-PARTY-NOTICES.txt names no licence text"
+for text in $named; do
+    echo "$zip_files" | grep -qxF "$text" || fail "$text is named in the notices but not shipped"
+done
+echo "$(echo "$zip_files" | grep -ci '\.dll$') DLLs named, licence texts: $(echo $named)"
+
 echo "== install (/S)"
 timeout 300 wine "$installer" /S >/dev/null 2>&1 || fail "installer ended with status $?"
 wineserver -w

@@ -61,8 +61,9 @@ TEST(GetFileVersionText, IsEmptyForFilesWithoutANote) {
     testtree::touch(dir / "notes.txt", "Quarnel clean 1.10.0.255\n");
     testtree::touch(dir / "empty");
     testtree::mkdirp(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0); // must not make the open wait
     for (const std::string& path : {std::string(QC_PLAIN_HELPER), dir / "notes.txt", dir / "empty",
-                                    dir / "folder", dir / "missing", std::string()}) {
+                                    dir / "folder", dir / "fifo", dir / "missing", std::string()}) {
         EXPECT_EQ(GetFileVersionText(path), "") << path;
     }
 }

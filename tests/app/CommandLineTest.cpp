@@ -1,4 +1,4 @@
-// The command line's two options: parsed, and answered by the built program before any display.
+// The command line's options: parsed, and answered by the built program before any display.
 #include <sys/stat.h>
 
 #include <QProcess>
@@ -12,19 +12,30 @@
 
 using namespace testtree;
 
-TEST(CommandLine, TheFirstOfTheTwoOptionsWinsAndEverythingElseIsIgnored) {
+TEST(CommandLine, TheFirstOptionWinsAnUnknownOneIsAFaultAndOtherArgumentsAreIgnored) {
     struct Case {
         std::vector<const char*> args;
         CommandLineRequest request;
+        std::string unknown;
     };
+    using enum CommandLineRequest;
     const std::vector<Case> cases = {
-        {{}, CommandLineRequest::Run},
-        {{"/project", "-x", "--helpme", "-h", "--Version"}, CommandLineRequest::Run},
-        {{"--help"}, CommandLineRequest::Help},
-        {{"--version"}, CommandLineRequest::Version},
-        {{"stray", "--version", "--help"}, CommandLineRequest::Version},
-        {{"--help", "--version"}, CommandLineRequest::Help},
-        {{"--", "--help"}, CommandLineRequest::Run},
+        {{}, Run, ""},
+        {{"/project", "stray", "-"}, Run, ""},
+        {{"--help"}, Help, ""},
+        {{"-h"}, Help, ""},
+        {{"--version"}, Version, ""},
+        {{"-v"}, Version, ""},
+        {{"stray", "--version", "--help"}, Version, ""},
+        {{"--help", "--version", "--bogus"}, Help, ""},
+        {{"--bogus"}, UnknownOption, "--bogus"},
+        {{"--verison"}, UnknownOption, "--verison"},
+        {{"/project", "-x", "--help"}, UnknownOption, "-x"},
+        {{"--helpme"}, UnknownOption, "--helpme"},
+        {{"--Version"}, UnknownOption, "--Version"},
+        {{"-hv"}, UnknownOption, "-hv"},
+        {{"--help=1"}, UnknownOption, "--help=1"},
+        {{"--", "--help", "--bogus"}, Run, ""},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"quarnel-clean"};
@@ -34,13 +45,15 @@ TEST(CommandLine, TheFirstOfTheTwoOptionsWinsAndEverythingElseIsIgnored) {
             shown += std::string(arg) + " ";
         }
         SCOPED_TRACE(shown);
-        EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data()), c.request);
+        const CommandLine parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(parsed.request, c.request);
+        EXPECT_EQ(parsed.unknownOption, c.unknown);
     }
     EXPECT_EQ(VersionText("0.0.2.0"), "quarnel-clean 0.0.2.0\n");
     EXPECT_EQ(VersionText(""), "quarnel-clean\n");
 }
 
-// The program answers both options on standard output with status 0, with no display at all and
+// The program answers the options on standard output with status 0, with no display at all and
 // without touching a settings or log file; the version is the one its About window shows.
 TEST(CommandLine, TheProgramPrintsUsageAndVersionWithoutADisplay) {
     TempDir tmp;
@@ -55,7 +68,8 @@ TEST(CommandLine, TheProgramPrintsUsageAndVersionWithoutADisplay) {
     const std::string version = GetFileVersionText(exe);
     ASSERT_EQ(version, QC_VERSION);
     for (const auto& [option, expected] :
-         {std::pair{"--help", UsageText()}, std::pair{"--version", VersionText(version)}}) {
+         {std::pair{"--help", UsageText()}, std::pair{"-h", UsageText()},
+          std::pair{"--version", VersionText(version)}, std::pair{"-v", VersionText(version)}}) {
         SCOPED_TRACE(option);
         QProcess program;
         program.setProcessEnvironment(environment);
@@ -76,4 +90,34 @@ TEST(CommandLine, TheProgramPrintsUsageAndVersionWithoutADisplay) {
         ASSERT_TRUE(program.waitForFinished(20000));
         EXPECT_EQ(program.exitCode(), 1);
     }
+}
+
+// An unknown option is a fault the program names on standard error, with the usage, ending with
+// status 2 before any display is opened: with no display at all, and with one that would hang
+// the program if it were opened (a Wayland socket that never answers).
+TEST(CommandLine, AnUnknownOptionIsNamedWithTheUsageOnStandardErrorAndEndsWithStatusTwo) {
+    TempDir tmp;
+    const std::string exe = tmp / "quarnel-clean";
+    touch(exe, readFile(QC_EXE_PATH));
+    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"}) {
+        environment.remove(name);
+    }
+    // A display named but not there: opening it would end with status 1 and its own message.
+    environment.insert("DISPLAY", ":999999");
+    for (const char* option : {"--bogus", "--verison", "-x"}) {
+        SCOPED_TRACE(option);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QString::fromStdString(exe), {QString::fromLatin1(option), "--help"});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_EQ(program.readAllStandardOutput().toStdString(), "");
+        EXPECT_EQ(program.readAllStandardError().toStdString(), UnknownOptionText(option));
+        EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"quarnel-clean"});
+    }
+    EXPECT_EQ(UnknownOptionText("--bogus").rfind("quarnel-clean: unknown option '--bogus'\n", 0),
+              0u);
 }

@@ -173,6 +173,41 @@ TEST(Executable, AtATerminationSignalASettingsStoreThatFailsIsReportedOnStandard
     EXPECT_EQ(readFile(tmp / "quarnel-clean.ini"), kPreparedIni);
 }
 
+// A FIFO without a reader where the log file should be: the program does not wait for a reader,
+// reaches its event loop, and at SIGTERM stores its settings and ends; the FIFO gets nothing.
+TEST(Executable, AFifoAsLogFileNeitherHoldsTheStartNorTheEndAtATerminationSignal) {
+    TempDir tmp;
+    const std::string exe = tmp / "quarnel-clean";
+    CopyProgram(exe);
+    touch(tmp / "quarnel-clean.ini", kPreparedIni);
+    ASSERT_EQ(mkfifo((tmp / "quarnel-clean.log").c_str(), 0644), 0);
+
+    QProcess program;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(QString::fromStdString(exe), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::string wchan = "/proc/" + std::to_string(program.processId()) + "/wchan";
+    // The event loop waits in poll; an open of the FIFO would wait in the kernel's FIFO open.
+    std::string waitingIn;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            waitingIn = exists(wchan) ? readFile(wchan) : std::string();
+            return waitingIn.find("poll") != std::string::npos;
+        },
+        std::chrono::seconds(15)))
+        << "the program waits in " << waitingIn;
+    kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000)) << "no end 20 s after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    ExpectStoredSettings(tmp / "quarnel-clean.ini");
+    struct stat st {};
+    ASSERT_EQ(lstat((tmp / "quarnel-clean.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // Without any display the program says so in one line and ends, rather than aborting in Qt.
 TEST(Executable, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {
     TempDir tmp;

@@ -33,6 +33,7 @@
 #include "FreshProcess.h"
 #include "LogLine.h"
 #include "Settings.h"
+#include "SettingsText.h"
 #include "TempTree.h"
 
 using namespace testtree;
@@ -199,19 +200,15 @@ TEST_F(FormMainTest, FirstRunAppliesTheDefaultsAndCloseWritesEveryKey) {
     main->close();
 
     const auto values = StoredValues();
-    const std::map<std::string, std::string> expected = {
-        {"AppWidth", std::to_string(main->frameGeometry().width())},
-        {"AppHeight", std::to_string(main->frameGeometry().height())},
-        {"AppPositionX", "30"},
-        {"AppPositionY", "30"},
-        {"Maximized", "0"},
-        {"AlwaysOnTop", "0"},
-        {"LogToFile", "0"},
-        {"MaxUiLogLines", "1000"},
-        {"ProjectDir", ""},
-        {"DirsToDelete", "0"},
-        {"FilesToDelete", "0"},
-    };
+    // Every key at its default but the size, which is the window's own: its client area is
+    // designed, its frame what the platform adds.
+    Settings stored = SettingsDefaults();
+    stored.AppWidth = main->frameGeometry().width();
+    stored.AppHeight = main->frameGeometry().height();
+    std::map<std::string, std::string> expected;
+    for (const SettingsEntry& entry : SettingsTable) {
+        expected[entry.key.name] = StoredText(stored, entry);
+    }
     EXPECT_EQ(values, expected);
     EXPECT_FALSE(exists(logFile));
 }
@@ -639,6 +636,28 @@ TEST_F(FormMainTest, AboutOpensModallyFromTheHelpMenu) {
     Action(main, "actShowAbout")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(about->isVisible());
+}
+
+// Beyond the field's length limit the field shows the start, and the stored value stays whole
+// until the user edits the field.
+TEST_F(FormMainTest, AStoredProjectDirLongerThanTheFieldHoldsIsWrittenBackWhole) {
+    const std::string longDir = "/" + std::string(50000, 'd');
+    WriteIni("[Application]\r\nProjectDir=" + longDir + "\r\n");
+    Start();
+    main->show();
+    ASSERT_EQ(Edit()->text().size(), Edit()->maxLength());
+    EXPECT_EQ(main->ProjectDir(), longDir);
+    main->close();
+    EXPECT_EQ(StoredValues().at("ProjectDir"), longDir);
+
+    windows.reset();
+    Start();
+    main->show();
+    Edit()->setFocus();
+    QTest::keyClick(Edit(), Qt::Key_End);
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    main->close();
+    EXPECT_EQ(StoredValues().at("ProjectDir"), longDir.substr(0, Edit()->maxLength() - 1));
 }
 
 #ifndef _WIN32 // Linux names are bytes; Windows names are UTF-16, which UTF-8 carries whole

@@ -1,16 +1,23 @@
 // The one running instance per settings file, with two real processes of the built program on
 // the offscreen platform: whether the second start hands over and ends, by what the session's
 // runtime directory is. (Raising the window under a window manager: tests/wm.)
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "AppPaths.h"
 #include "TempTree.h"
+#include "UniqueFd.h"
 #include "WaitFor.h"
 
 using namespace testtree;
@@ -83,4 +90,72 @@ TEST(SingleInstance, ASecondStartHandsOverOnlyThroughARuntimeDirectoryOfTheUsers
         ASSERT_TRUE(first.waitForFinished(20000));
         EXPECT_EQ(first.exitCode(), 0);
     }
+}
+
+// The running instance reads requests while its window is up: a peer that connects and says
+// nothing, one that sends more than a request, and one that sends the request in pieces keep no
+// later start from handing over, and none of them ends the running one.
+TEST(SingleInstance, PeersThatSayNothingOrTooMuchKeepNoLaterStartFromHandingOver) {
+    TempDir tmp;
+    const std::string exe = tmp / "quarnel-clean";
+    touch(exe, readFile(QC_EXE_PATH));
+    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+    touch(tmp / "quarnel-clean.ini", "[Logging]\r\nLogToFile=1\r\n");
+    const std::string logFile = tmp / "quarnel-clean.log";
+    mkdirp(tmp / "runtime");
+    ASSERT_EQ(chmod((tmp / "runtime").c_str(), 0700), 0);
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime"));
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(QString::fromStdString(exe), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return Starts(logFile) == 1; }, std::chrono::seconds(20)));
+
+    // Where the running instance listens: named after its settings file.
+    const std::string hash = QCryptographicHash::hash(QByteArray::fromStdString(IniFilePath(exe)),
+                                                      QCryptographicHash::Sha256)
+                                 .toHex()
+                                 .left(16)
+                                 .toStdString();
+    const std::string socketPath = tmp / ("runtime/quarnel-clean-" + hash + ".socket");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    const auto connected = [&] {
+        UniqueFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        EXPECT_EQ(connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                  0)
+            << std::strerror(errno);
+        const timeval limit{10, 0}; // every wait below has its deadline
+        setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        return peer;
+    };
+    const UniqueFd silent = connected();
+    const UniqueFd talkative = connected();
+    const std::string tooMuch(4096, 'x');
+    EXPECT_EQ(send(talkative.get(), tooMuch.data(), tooMuch.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(tooMuch.size()));
+    const UniqueFd inPieces = connected();
+    EXPECT_EQ(send(inPieces.get(), "rai", 3, MSG_NOSIGNAL), 3);
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QString::fromStdString(exe), {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(send(inPieces.get(), "se\n", 3, MSG_NOSIGNAL), 3);
+    // The one who sent too much is cut off (reset, as its bytes went unread), the rest of the
+    // request is read and the connection closed.
+    char byte = 0;
+    EXPECT_LE(recv(talkative.get(), &byte, 1, 0), 0);
+    EXPECT_EQ(recv(inPieces.get(), &byte, 1, 0), 0);
+    EXPECT_EQ(Starts(logFile), 1);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
 }

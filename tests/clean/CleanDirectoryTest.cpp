@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -312,6 +313,33 @@ TEST_F(CleanDirectoryTest, LengthBoundWithALongAbsoluteTopMask) {
     expectLengthBound(top, lines);
 }
 
+// The bound counts characters, not bytes: with a 140-character mask, a name of 118 characters
+// (238 bytes, which counted as bytes were far beyond it) is visited and one of 119 is not.
+TEST_F(CleanDirectoryTest, LengthBoundCountsCharactersNotBytes) {
+    const std::string head = tmp / "n/";
+    ASSERT_LT(head.size(), 90u);
+    const std::string top = head + std::string(140 - 4 - head.size(), 'p');
+    const std::string mask = top + "/*.*";
+    ASSERT_EQ(mask.size(), 140u);
+    std::string e117;
+    for (int i = 0; i < 117; ++i) {
+        e117 += "\xc3\xa9"; // "é"
+    }
+    const std::string smiley = "\xf0\x9f\x98\x80"; // one character, two UTF-16 units
+    const std::string visited = smiley + e117;     // 118 characters
+    const std::string refused = smiley + e117 + "\xc3\xa9";
+    ASSERT_EQ(visited.size(), 238u);
+    touch(top + "/" + visited + "/x.obj");
+    touch(top + "/" + visited + "/d/y.obj"); // its mask is 259 characters: not entered
+    touch(top + "/" + refused + "/x.obj");
+
+    CleanDirectory(mask, kNoRules, VectorRuleList{{"*.obj"}});
+
+    EXPECT_THAT(lines, ElementsAre("File " + top + "/" + visited + "/x.obj deleted"));
+    EXPECT_TRUE(exists(top + "/" + visited + "/d/y.obj"));
+    EXPECT_TRUE(exists(top + "/" + refused + "/x.obj"));
+}
+
 TEST_F(CleanDirectoryTest, NameWithPercentIsReportedAsItIs) {
     touch(proj + "/100%s%d%n.obj");
     touch(proj + "/50%/CVS/a");
@@ -512,6 +540,62 @@ TEST_F(CleanDirectoryTest, ParentSwappedForALinkBeforeItsDirectoryIsTrashedLeads
     EXPECT_EQ(readFile(tmp / "data/Trash/files/CVS/Entries"), "project");
     EXPECT_THAT(readFile(tmp / "data/Trash/info/CVS.trashinfo"),
                 testing::HasSubstr("Path=" + moved + "/CVS\n"));
+}
+
+// The log file moved away and a FIFO put in its place after the fifth line: the walk goes on
+// without waiting for a reader, every deletion still reaches the receiver, and the FIFO gets
+// nothing. In a child process, so that a walk that waits fails within the deadline.
+TEST_F(CleanDirectoryTest, ALogFileSwappedForAFifoDuringTheWalkNeitherHoldsItNorLosesALine) {
+    const std::string logPath = tmp / "clean.log";
+    for (int n = 0; n < 20; ++n) {
+        touch(proj + "/x" + std::to_string(n) + ".obj", "x");
+    }
+    struct SwapToFifo {
+        std::string logPath;
+        std::vector<std::string> lines;
+        static void Receive(void* context, const char* line) {
+            auto* self = static_cast<SwapToFifo*>(context);
+            self->lines.emplace_back(line);
+            if (self->lines.size() == 5) {
+                const std::string fifo = self->logPath + ".fifo";
+                if (rename(self->logPath.c_str(), (self->logPath + ".before").c_str()) != 0 ||
+                    mkfifo(fifo.c_str(), 0644) != 0 ||
+                    rename(fifo.c_str(), self->logPath.c_str()) != 0) {
+                    _exit(2);
+                }
+            }
+        }
+    } swap{logPath, {}};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CLog::Instance()->SetFile(logPath);
+        CLog::Instance()->callback = &SwapToFifo::Receive;
+        CLog::Instance()->callbackData = &swap;
+        clean(kNoRules, VectorRuleList{{"*.obj"}});
+        _exit(swap.lines.size() == 20 ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 1000 && done == 0; ++i) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) {
+            usleep(10000);
+        }
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the walk still waited after 10 s; left: " << listDir(proj).size() << " files";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: lines missing, 2: swap failed";
+    EXPECT_THAT(listDir(proj), IsEmpty());
+    const std::string before = readFile(logPath + ".before");
+    EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), 5) << before;
+    struct stat st {};
+    ASSERT_EQ(lstat(logPath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CleanDirectoryTest, TheHomeTrashInsideTheProjectIsLeftAlone) {

@@ -1,5 +1,8 @@
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -62,7 +65,8 @@ TEST_F(CLogTest, LineIsTimestampTwoBlanksAndTheFormattedMessage) {
     EXPECT_EQ(Message(received.lines[1]), "Failed to delete /p/CVS with status -3");
 }
 
-TEST_F(CLogTest, FileGetsTheLineWithNewlineBeforeTheReceiverGetsItWithout) {
+// Byte for byte: each line in the file ends with CR LF on Windows, with LF on Linux.
+TEST_F(CLogTest, FileGetsTheLineWithItsLineEndBeforeTheReceiverGetsItWithout) {
     const std::string path = tmp / "app.log";
     touch(path, "earlier run\n");
     ASSERT_EQ(log->SetFile(path), 0);
@@ -73,10 +77,15 @@ TEST_F(CLogTest, FileGetsTheLineWithNewlineBeforeTheReceiverGetsItWithout) {
 
     const std::string content = readFile(path);
     ASSERT_EQ(received.lines.size(), 2u);
-    EXPECT_EQ(content, "earlier run\n" + received.lines[0] + "\n" + received.lines[1] + "\n");
+#ifdef _WIN32
+    const std::string end = "\r\n";
+#else
+    const std::string end = "\n";
+#endif
+    EXPECT_EQ(content, "earlier run\n" + received.lines[0] + end + received.lines[1] + end);
     EXPECT_EQ(Message(received.lines[1]), "File /p/100%.obj deleted");
     // At each receiver call, the line is already in the file.
-    EXPECT_EQ(received.fileAtCall[0], "earlier run\n" + received.lines[0] + "\n");
+    EXPECT_EQ(received.fileAtCall[0], "earlier run\n" + received.lines[0] + end);
     EXPECT_EQ(received.fileAtCall[1], content);
 }
 
@@ -89,8 +98,7 @@ TEST_F(CLogTest, LongMessageIsCutAt996Characters) {
     EXPECT_EQ(received.lines[0].size(), 25u + 996u);
     EXPECT_EQ(Message(received.lines[0]), std::string(996, 'm'));
     const std::string content = readFile(path);
-    EXPECT_EQ(content.size(), 1022u);
-    EXPECT_EQ(content.back(), '\n');
+    EXPECT_EQ(content, received.lines[0] + std::string(kLogLineEnd));
 
     received.lines.clear();
     log->Log("%s", std::string(996, 'k').c_str()); // exactly fits
@@ -132,6 +140,53 @@ TEST_F(CLogTest, WriteCutShortByAFullDiskIsTakenBackSoTheFileHoldsOnlyWholeLines
 }
 #endif
 
+#ifndef _WIN32 // FIFOs: Linux only
+// In a child process, so that an open that waits fails the test within its deadline instead of
+// hanging the suite.
+TEST_F(CLogTest, FifoAsLogFileAtStartOrSwappedInLaterIsLeftOutWithoutWaiting) {
+    const std::string path = tmp / "app.log";
+    const std::string fifo = tmp / "fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failures = 0;
+        failures += log->SetFile(path) == -1 ? 0 : 1; // a FIFO is no log file
+        log->Log("into no file");
+        unlink(path.c_str());
+        failures += log->SetFile(path) == 0 ? 0 : 2;
+        log->Log("first");
+        // The log file swapped for a FIFO while the program runs: that line is left out.
+        failures +=
+            mkfifo(fifo.c_str(), 0644) == 0 && rename(fifo.c_str(), path.c_str()) == 0 ? 0 : 4;
+        log->Log("while a FIFO");
+        failures += unlink(path.c_str()) == 0 ? 0 : 8;
+        log->Log("second");
+        failures += received.lines.size() == 4 ? 0 : 16; // the receiver gets every line
+        _exit(failures);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 500 && done == 0; ++i) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) {
+            usleep(10000);
+        }
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the log still waited after 5 s";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string content = readFile(path);
+    EXPECT_EQ(content.find("first"), std::string::npos) << content; // in the file removed
+    EXPECT_EQ(content.find("FIFO"), std::string::npos) << content;
+    EXPECT_EQ(Message(content.substr(0, content.size() - 1)), "second") << content;
+}
+#endif
+
 TEST_F(CLogTest, SetFileCreatesTheFileAtOnce) {
     const std::string path = tmp / "new.log";
     EXPECT_EQ(log->SetFile(path), 0);
@@ -149,7 +204,7 @@ TEST_F(CLogTest, MissingDirectoryFailsThenWorksOnceItExists) {
     mkdirp(tmp / "later");
     log->Log("kept");
     ASSERT_EQ(received.lines.size(), 2u);
-    EXPECT_EQ(readFile(path), received.lines[1] + "\n");
+    EXPECT_EQ(readFile(path), received.lines[1] + std::string(kLogLineEnd));
 }
 
 TEST_F(CLogTest, EmptyPathStopsFileOutputButNotTheReceiver) {
@@ -158,7 +213,7 @@ TEST_F(CLogTest, EmptyPathStopsFileOutputButNotTheReceiver) {
     log->Log("one");
     EXPECT_EQ(log->SetFile(""), 0);
     log->Log("two");
-    EXPECT_EQ(readFile(path), received.lines[0] + "\n");
+    EXPECT_EQ(readFile(path), received.lines[0] + std::string(kLogLineEnd));
     EXPECT_EQ(received.lines.size(), 2u);
 }
 
@@ -171,7 +226,7 @@ TEST_F(CLogTest, SameMillisecondKeepsCallOrder) {
     std::string expected;
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(Message(received.lines[i]), "line " + std::to_string(i));
-        expected += received.lines[i] + "\n";
+        expected += received.lines[i] + std::string(kLogLineEnd);
     }
     EXPECT_EQ(readFile(path), expected);
 }

@@ -10,33 +10,10 @@
 
 using namespace testtree;
 
-TEST(ExtractFilePath, KeepsEverythingThroughTheLastSlash) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/proj/*.*", "/proj/"},
-        {"/proj/sub/a.obj", "/proj/sub/"},
-        {"a.obj", ""},
-        {"/", "/"},
-        {"rel/x", "rel/"},
-        {"", ""},
-        {"/proj//*.*", "/proj//"},
-    };
-    for (const auto& [path, dir] : cases) {
-        EXPECT_EQ(ExtractFilePath(path), dir) << path;
-    }
-}
-
-TEST(ChangeFileExt, ReplacesFromTheLastDotOfTheFileName) {
-    const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"/usr/bin/quarnel-clean", ".ini", "/usr/bin/quarnel-clean.ini"},
-        {"/opt/app.exe", ".ini", "/opt/app.ini"},
-        {"/opt/app.tar.gz", ".log", "/opt/app.tar.log"},
-        {"/opt.d/app", ".log", "/opt.d/app.log"},
-        {"app", ".ini", "app.ini"},
-        {"/opt/.hidden", ".ini", "/opt/.ini"},
-    };
-    for (const auto& [path, ext, expected] : cases) {
-        EXPECT_EQ(ChangeFileExt(path, ext), expected) << path;
-    }
+// The rules themselves are WinPath's table; here, that Linux takes '/' alone.
+TEST(ExtractFilePath, TheDirectoryPartAndTheExtensionGoByTheSlashAlone) {
+    EXPECT_EQ(ExtractFilePath("/proj/a\\b:c.obj"), "/proj/");
+    EXPECT_EQ(ChangeFileExt("/opt/v1.2\\app", ".ini"), "/opt/v1.ini");
 }
 
 TEST(DirectoryExists, OnlyForDirectories) {

@@ -231,12 +231,17 @@ TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) 
     TempDir tmp;
     const std::string token = U8(tmp.path());
     Touch(tmp / "CVS/Entries", token);
+    Touch(tmp / "other/x");
     TSearchRec rec;
-    ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
+    ASSERT_TRUE(FindEntry(tmp.dir() + "*.*", "CVS", rec));
 
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), 0);
     EXPECT_FALSE(fs::exists(tmp / "CVS"));
-    EXPECT_NE(SendToRecycleBin(rec.Dir(), "missing"), 0);
+    // Once gone, "CVS" names nothing; and only the entry in hand is ever handed over.
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), "other"), ERROR_INVALID_NAME);
+    EXPECT_TRUE(fs::exists(tmp / "other/x"));
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), "missing"), ERROR_INVALID_NAME);
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "..\\x"), ERROR_INVALID_NAME);
     EXPECT_EQ(SendToRecycleBin(nullptr, "CVS"), ERROR_INVALID_NAME);
 
@@ -252,6 +257,38 @@ TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) 
     EXPECT_TRUE(found) << "not in " << U8(data / "Trash/files");
 }
 
+// The plain path must open the listed entry: one put in its place after the listing is not it.
+TEST(RecycleWin, AnEntrySwappedAfterItWasListedIsNotHandedOver) {
+    ProcessTrashData();
+    TempDir tmp;
+    Touch(tmp / "CVS/Entries", "listed");
+    TSearchRec rec;
+    ASSERT_TRUE(FindEntry(tmp.dir() + "*.*", "CVS", rec));
+    fs::rename(tmp / "CVS", tmp / "listed");
+    Touch(tmp / "CVS/Entries", "put in its place");
+
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), ERROR_INVALID_NAME);
+    EXPECT_EQ(ReadAll(tmp / "CVS/Entries"), "put in its place");
+    EXPECT_EQ(ReadAll(tmp / "listed/Entries"), "listed");
+}
+
+// A plain path of MAX_PATH characters or more is not what the shell is handed.
+TEST(RecycleWin, APathTooLongForTheShellIsNotHandedOver) {
+    ProcessTrashData();
+    TempDir tmp;
+    const std::string dir = std::string(250 - tmp.dir().size(), 'l');
+    Touch(tmp / (dir + "/CVS/Entries"), "kept");
+    Touch(tmp / (dir + "/ok/Entries"), "binned");
+    TSearchRec rec;
+    ASSERT_TRUE(FindEntry(tmp.dir() + dir + "\\*.*", "CVS", rec)); // 250 + "\CVS": 254
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), 0);
+    const std::string name(260 - 251, 'n'); // 250 + "\" + 9: 260
+    Touch(tmp / (dir + "/" + name + "/Entries"), "kept");
+    ASSERT_TRUE(FindEntry(tmp.dir() + dir + "\\*.*", name, rec));
+    EXPECT_EQ(SendToRecycleBin(rec.Dir(), name), ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(ReadAll(tmp / (dir + "/" + name + "/Entries")), "kept");
+}
+
 // A request that runs and moves nothing says so only by its abort flag. Wine keeps the bin's
 // place from a process's first request, so a process of its own asks once with no bin to reach.
 TEST(RecycleWin, ARequestThatMovesNothingIsAFailureNotASuccess) {
@@ -263,7 +300,7 @@ TEST(RecycleWin, ARequestThatMovesNothingIsAFailureNotASuccess) {
     if (GetEnvironmentVariableW(L"QC_RECYCLE_CHILD", nullptr, 0) != 0) {
         SetXdgDataHome(UnixPathOf(tmp.path()) + "/missing");
         TSearchRec rec;
-        ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
+        ASSERT_TRUE(FindEntry(tmp.dir() + "*.*", "CVS", rec));
         EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), ERROR_CANCELLED);
         EXPECT_EQ(ReadAll(tmp / "CVS/Entries"), "x");
         return;
@@ -319,14 +356,15 @@ TEST(FileUtilsWin, RootDirectoriesHoweverSpeltAndOnlyThem) {
     EXPECT_EQ(ChangeFileExt("C:\\p\\quarnel-clean.exe", ".ini"), "C:\\p\\quarnel-clean.ini");
 }
 
-TEST(AppendFileWin, EachCallAppendsItsBytesAsTheyAreAndCreatesTheFile) {
+TEST(AppendFileWin, EachCallAppendsItsBytesWithCrLfLineEndsAndCreatesTheFile) {
     TempDir tmp;
     const std::string path = U8(tmp / "\xc3\xbc.log");
     EXPECT_TRUE(OpenForAppendingOnce(path));
     EXPECT_TRUE(fs::exists(tmp / "\xc3\xbc.log"));
     AppendToFile(path, "one\n", 4);
     AppendToFile(path, "two\n", 4);
-    EXPECT_EQ(ReadAll(tmp / "\xc3\xbc.log"), "one\ntwo\n");
+    AppendToFile(path, "a\nb\r\n", 5); // as text mode: every LF, a CR before one too
+    EXPECT_EQ(ReadAll(tmp / "\xc3\xbc.log"), "one\r\ntwo\r\na\r\nb\r\r\n");
     EXPECT_FALSE(OpenForAppendingOnce(U8(tmp / "missing/x.log")));
 }
 

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <regex>
@@ -204,3 +206,97 @@ TEST_F(RecycleTest, FailedMoveLeavesTheEntryInPlaceAndNoInfoFile) {
     EXPECT_THAT(listDir(tmp / "proj/CVS/data/Trash/info"), IsEmpty());
     EXPECT_THAT(listDir(tmp / "proj/CVS/data/Trash/files"), IsEmpty());
 }
+
+// A home trash of a hostile shape refuses the move with the error number of the call that
+// failed, not of a later step; the entry stays and no info file is left. Each case in a child
+// process, as an unprivileged user when the test runs as root, for whom no mode refuses anything.
+struct HostileTrash {
+    const char* name;
+    std::function<void(const std::string& trash, const std::string& elsewhere)> shape;
+    int expected;
+};
+
+class RecycleHostileTrashTest : public testing::TestWithParam<HostileTrash> {};
+
+TEST_P(RecycleHostileTrashTest, RefusesWithTheErrnoOfTheFirstFailure) {
+    TempDir tmp;
+    const std::string trashDir = tmp / "data/Trash";
+    mkdirp(trashDir);
+    mkdirp(tmp / "elsewhere");
+    touch(tmp / "proj/CVS/x", "x");
+    GetParam().shape(trashDir, tmp / "elsewhere");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (chmod(ProcessRoot().c_str(), 0711) != 0 ||
+                run("chown -hR 65534:65534 " + shellQuoted(tmp.path())).second != 0 ||
+                setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+                _exit(255);
+            }
+        }
+        SandboxIn(tmp.path());
+        setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
+        _exit(trash(tmp / "proj/CVS"));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), GetParam().expected)
+        << "expected " << std::strerror(GetParam().expected) << ", got "
+        << std::strerror(WEXITSTATUS(status));
+    EXPECT_EQ(readFile(tmp / "proj/CVS/x"), "x");
+    struct stat info {};
+    if (lstat((trashDir + "/info").c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        EXPECT_THAT(listDir(trashDir + "/info"), IsEmpty());
+    }
+    EXPECT_THAT(listDir(tmp / "elsewhere"), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RecycleHostileTrashTest,
+    testing::Values(HostileTrash{"FilesALink",
+                                 [](const std::string& t, const std::string& e) {
+                                     testtree::symlink(e, t + "/files");
+                                     mkdirp(t + "/info");
+                                 },
+                                 ENOTDIR}, // O_DIRECTORY's answer comes before O_NOFOLLOW's
+                    HostileTrash{"FilesARegularFile",
+                                 [](const std::string& t, const std::string&) {
+                                     touch(t + "/files", "");
+                                     mkdirp(t + "/info");
+                                 },
+                                 ENOTDIR},
+                    HostileTrash{"InfoALink",
+                                 [](const std::string& t, const std::string& e) {
+                                     mkdirp(t + "/files");
+                                     testtree::symlink(e, t + "/info");
+                                 },
+                                 ENOTDIR},
+                    HostileTrash{"InfoARegularFile",
+                                 [](const std::string& t, const std::string&) {
+                                     mkdirp(t + "/files");
+                                     touch(t + "/info", "");
+                                 },
+                                 ENOTDIR},
+                    HostileTrash{"TrashNotWritable",
+                                 [](const std::string& t, const std::string&) {
+                                     ASSERT_EQ(chmod(t.c_str(), 0500), 0);
+                                 },
+                                 EACCES},
+                    HostileTrash{"FilesNotWritable",
+                                 [](const std::string& t, const std::string&) {
+                                     mkdirp(t + "/files");
+                                     mkdirp(t + "/info");
+                                     ASSERT_EQ(chmod((t + "/files").c_str(), 0500), 0);
+                                 },
+                                 EACCES},
+                    HostileTrash{"InfoNotWritable",
+                                 [](const std::string& t, const std::string&) {
+                                     mkdirp(t + "/files");
+                                     mkdirp(t + "/info");
+                                     ASSERT_EQ(chmod((t + "/info").c_str(), 0500), 0);
+                                 },
+                                 EACCES}),
+    [](const testing::TestParamInfo<HostileTrash>& info) { return std::string(info.param.name); });

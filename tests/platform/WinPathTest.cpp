@@ -1,34 +1,66 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "WinPath.h"
 
 // The Windows path rules are text; their tables run on every platform.
 
-TEST(WinPath, DirectoryPartRunsThroughTheLastBackslashOrColon) {
+// One ExtractFilePath and one ChangeFileExt serve both platforms, each with its separators.
+constexpr std::string_view kWin = winpath::kWindowsDelimiters;
+constexpr std::string_view kPosix = winpath::kPosixDelimiters;
+
+TEST(WinPath, DirectoryPartRunsThroughTheLastSeparatorOfThePlatform) {
     const struct {
+        std::string_view delimiters;
         const char* path;
         const char* dir;
     } cases[] = {
-        {"C:\\proj\\*.*", "C:\\proj\\"},
-        {"C:\\proj\\sub\\a.obj", "C:\\proj\\sub\\"},
-        {"C:a.obj", "C:"},
-        {"\\\\server\\share\\*.*", "\\\\server\\share\\"},
-        {"\\\\?\\C:\\proj\\*.*", "\\\\?\\C:\\proj\\"},
-        {"a/b.obj", ""}, // '/' is no separator of the mask
-        {"*.*", ""},
-        {"", ""},
+        {kWin, "C:\\proj\\*.*", "C:\\proj\\"},
+        {kWin, "C:\\proj\\sub\\a.obj", "C:\\proj\\sub\\"},
+        {kWin, "C:a.obj", "C:"},
+        {kWin, "\\\\server\\share\\*.*", "\\\\server\\share\\"},
+        {kWin, "\\\\?\\C:\\proj\\*.*", "\\\\?\\C:\\proj\\"},
+        {kWin, "a/b.obj", ""}, // '/' is no separator of the mask
+        {kWin, "*.*", ""},
+        {kWin, "", ""},
+        {kPosix, "/proj/*.*", "/proj/"},
+        {kPosix, "/proj/sub/a.obj", "/proj/sub/"},
+        {kPosix, "a.obj", ""},
+        {kPosix, "/", "/"},
+        {kPosix, "rel/x", "rel/"},
+        {kPosix, "", ""},
+        {kPosix, "/proj//*.*", "/proj//"},
+        {kPosix, "/p/a\\b:c", "/p/"}, // '\\' and ':' are name bytes on Linux
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(winpath::ExtractFilePath(c.path), c.dir) << c.path;
+        EXPECT_EQ(winpath::ExtractFilePath(c.path, c.delimiters), c.dir) << c.path;
     }
 }
 
 TEST(WinPath, ChangeFileExtReplacesTheExtensionOfTheNameOnly) {
-    EXPECT_EQ(winpath::ChangeFileExt("C:\\Tools\\quarnel-clean.exe", ".ini"),
-              "C:\\Tools\\quarnel-clean.ini");
-    EXPECT_EQ(winpath::ChangeFileExt("C:\\v1.2\\prog", ".log"), "C:\\v1.2\\prog.log");
-    EXPECT_EQ(winpath::ChangeFileExt("C:prog.exe", ".ini"), "C:prog.ini");
-    EXPECT_EQ(winpath::ChangeFileExt("a.b.exe", ".ini"), "a.b.ini");
+    const struct {
+        std::string_view delimiters;
+        const char* path;
+        const char* ext;
+        const char* expected;
+    } cases[] = {
+        {kWin, "C:\\Tools\\quarnel-clean.exe", ".ini", "C:\\Tools\\quarnel-clean.ini"},
+        {kWin, "C:\\v1.2\\prog", ".log", "C:\\v1.2\\prog.log"},
+        {kWin, "C:prog.exe", ".ini", "C:prog.ini"},
+        {kWin, "C:v1.2", ".ini", "C:v1.ini"},
+        {kWin, "a.b.exe", ".ini", "a.b.ini"},
+        {kPosix, "/usr/bin/quarnel-clean", ".ini", "/usr/bin/quarnel-clean.ini"},
+        {kPosix, "/opt/app.exe", ".ini", "/opt/app.ini"},
+        {kPosix, "/opt/app.tar.gz", ".log", "/opt/app.tar.log"},
+        {kPosix, "/opt.d/app", ".log", "/opt.d/app.log"},
+        {kPosix, "app", ".ini", "app.ini"},
+        {kPosix, "/opt/.hidden", ".ini", "/opt/.ini"},
+        {kPosix, "/v1.2\\prog", ".ini", "/v1.ini"}, // no separator on Linux
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(winpath::ChangeFileExt(c.path, c.ext, c.delimiters), c.expected) << c.path;
+    }
 }
 
 TEST(WinPath, RootsAreRecognisedHoweverTheyAreSpelt) {
@@ -116,4 +148,99 @@ TEST(WinPath, TheSystemsFoldersCountOnlyAtAVolumesRoot) {
     EXPECT_FALSE(winpath::IsInSystemFolder("\\\\?\\C:\\proj\\$Recycle.Bin\\"));
     EXPECT_FALSE(winpath::IsInSystemFolder("\\\\?\\C:\\"));
     EXPECT_FALSE(winpath::IsInSystemFolder("$Recycle.Bin"));
+}
+
+// What a plain path handed to the shell may hold: components that Win32 parses as they are.
+TEST(WinPath, AComponentKeepsItsNameUnlessWin32WouldRewriteIt) {
+    const char* kept[] = {
+        "CVS",
+        "__history",
+        "a.b",
+        ".git",
+        "...x",
+        " lead",
+        "con1",
+        "CONSOLE",
+        "auxiliary.c",
+        "COM10",
+        "LPT",
+        "nul_",
+        "x.con",
+        "\xc3\xa9t\xc3\xa9", // "été"
+        "COM\xc2\xb4",       // "COM´", no superscript digit
+        "\xe5\x90\x8d.obj",  // "名.obj"
+    };
+    for (const char* name : kept) {
+        EXPECT_TRUE(winpath::KeepsItsName(name)) << name;
+    }
+    const char* rewritten[] = {
+        "",
+        ".",
+        "..",
+        "a.",
+        "a..",
+        "a ",
+        "a. .",
+        "CON",
+        "con",
+        "Prn",
+        "AUX",
+        "nul.txt",
+        "NUL.tar.gz",
+        "Com1 .c",
+        "COM0",
+        "com9",
+        "LPT1",
+        "lpt5.log",
+        "COM\xc2\xb9",     // "COM¹"
+        "LPT\xc2\xb3.txt", // "LPT³.txt"
+        "CONIN$",
+        "conout$.x",
+        "a*b",
+        "a?",
+        "a<b",
+        "a>b",
+        "a|b",
+        "a\"b",
+        "a:b",
+        "a/b",
+        "a\\b",
+        "a\tb",
+        "\x1f",
+    };
+    for (const char* name : rewritten) {
+        EXPECT_FALSE(winpath::KeepsItsName(name)) << name;
+    }
+}
+
+TEST(WinPath, APathKeepsItsComponentsOnlyWhenEveryOneAfterTheRootDoes) {
+    const char* kept[] = {
+        "C:\\",
+        "C:\\p6\\a\\CVS",
+        "c:\\p6\\a\\CVS\\",
+        "\\\\server\\share\\proj\\CVS",
+        "D:\\x.y\\...z\\CVS",
+    };
+    for (const char* path : kept) {
+        EXPECT_TRUE(winpath::KeepsItsComponents(path)) << path;
+    }
+    const char* rewritten[] = {
+        "C:\\p6\\a.\\CVS", // the directory above the entry
+        "C:\\p6.\\a\\CVS", // the project directory's own name
+        "C:\\p6\\a\\CVS.", // the entry's name
+        "C:\\p6\\b \\CVS",
+        "C:\\p6\\aux\\CVS", // a device name above the entry
+        "C:\\p6\\a\\NUL.d",
+        "C:\\p6\\.\\CVS",
+        "C:\\p6\\..\\CVS",
+        "C:\\p6\\\\CVS",         // doubled separators collapse
+        "\\\\?\\C:\\p6\\a\\CVS", // taken literally: not what the shell parses
+        "\\\\.\\C:\\p6\\a\\CVS",
+        "C:p6\\CVS", // relative to the drive's current directory
+        "p6\\CVS",
+        "",
+    };
+    for (const char* path : rewritten) {
+        EXPECT_FALSE(winpath::KeepsItsComponents(path)) << path;
+    }
 }

@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "FileSizeLimit.h"
 #include "Screen.h"
 #include "Settings.h"
+#include "SettingsText.h"
 #include "TempTree.h"
 
 using namespace testtree;
@@ -31,15 +33,7 @@ protected:
         return s;
     }
 
-    static Settings defaults() {
-        Settings s;
-        s.AppWidth = 350;
-        s.AppHeight = 300;
-        s.AppPositionX = 30;
-        s.AppPositionY = 30;
-        s.MaxUiLogLines = 1000;
-        return s;
-    }
+    static Settings defaults() { return SettingsDefaults(); }
 
     TempDir tmp;
     const std::string ini = tmp / "quarnel-clean.ini";
@@ -63,6 +57,8 @@ TEST_F(SettingsTest, AFreshWriteGivesExactlyTheKnownFile) {
     ASSERT_TRUE(settings.Read(ini));
     ASSERT_TRUE(settings.Write(ini));
     EXPECT_EQ(readFile(ini), readFile(QC_SETTINGS_TEST_DATA "/fresh.ini"));
+    // The golden file is the table's defaults, so that a new row shows in its diff.
+    EXPECT_EQ(readFile(ini), SectionsText(defaults()));
 }
 
 namespace {
@@ -284,6 +280,8 @@ TEST_F(SettingsTest, WriteKeepsEverythingElseInTheFile) {
     settings.DirsToDelete = 3;
     settings.FilesToDelete = 5;
     ASSERT_TRUE(settings.Write(ini));
+    // The keys found are stored in place, the missing ones after the last key of their section,
+    // the missing sections at the end.
     EXPECT_EQ(readFile(ini), "; edited by hand\n"
                              "[Other]\n"
                              "Foo=bar\n"
@@ -291,19 +289,13 @@ TEST_F(SettingsTest, WriteKeepsEverythingElseInTheFile) {
                              "[FRMMAIN]\n"
                              "appwidth=500\n"
                              "Unknown=1\n"
-                             "AppPositionX =10\n"
-                             "AppHeight=300\r\n"
-                             "AppPositionY=20\r\n"
-                             "Maximized=1\r\n"
-                             "AlwaysOnTop=0\r\n"
-                             "[Application]\r\n"
-                             "ProjectDir=/new\r\n"
-                             "DirsToDelete=3\r\n"
-                             "FilesToDelete=5\r\n"
-                             "# the end\r\n"
-                             "[Logging]\r\n"
-                             "LogToFile=1\r\n"
-                             "MaxUiLogLines=50\r\n");
+                             "AppPositionX =10\n" +
+                                 KeyLines(settings, "frmMain", {"AppWidth", "AppPositionX"}) +
+                                 "[Application]\r\n"
+                                 "ProjectDir=/new\r\n" +
+                                 KeyLines(settings, "Application", {"ProjectDir"}) +
+                                 "# the end\r\n" +
+                                 SectionsText(settings, {"frmMain", "Application"}));
     Settings back;
     ASSERT_TRUE(back.Read(ini));
     EXPECT_EQ(back, settings);
@@ -356,10 +348,9 @@ TEST_F(SettingsTest, AValueThatCannotBeStoredFailsAtItsOwnKeyOnly) {
         EXPECT_NE(failure.find(ini), std::string::npos) << failure;
         EXPECT_NE(failure.find("ProjectDir"), std::string::npos) << failure;
         EXPECT_EQ(readFile(ini),
-                  "[Application]\r\nDirsToDelete=7\r\nProjectDir=/old\r\nFilesToDelete=5\r\n"
-                  "[frmMain]\r\nAppWidth=350\r\nAppHeight=300\r\nAppPositionX=30\r\n"
-                  "AppPositionY=30\r\nMaximized=0\r\nAlwaysOnTop=0\r\n[Logging]\r\nLogToFile=0\r\n"
-                  "MaxUiLogLines=1000\r\n")
+                  "[Application]\r\nDirsToDelete=7\r\nProjectDir=/old\r\n" +
+                      KeyLines(settings, "Application", {"DirsToDelete", "ProjectDir"}) +
+                      SectionsText(settings, {"Application"}))
             << lineBreak;
     }
 }
@@ -370,13 +361,15 @@ TEST_F(SettingsTest, AByteOrderMarkBeforeTheFirstSectionIsReadPastAndKept) {
     EXPECT_EQ(settings.AppWidth, 400);
     settings.AppPositionX = 210;
     ASSERT_TRUE(settings.Write(ini));
-    EXPECT_EQ(readFile(ini), readFile(QC_SETTINGS_TEST_DATA "/byte-order-mark-written.ini"));
+    EXPECT_EQ(readFile(ini), "\xEF\xBB\xBF[frmMain]\r\nAppPositionX=210\r\nAppWidth=400\r\n" +
+                                 KeyLines(settings, "frmMain", {"AppPositionX", "AppWidth"}) +
+                                 SectionsText(settings, {"frmMain"}));
     Settings back;
     ASSERT_TRUE(back.Read(ini));
     EXPECT_EQ(back, settings);
 }
 
-TEST_F(SettingsTest, TheKeyListIsWhatWriteStores) {
+TEST_F(SettingsTest, WriteStoresEveryKeyOfTheTableOnceAndInItsOrder) {
     ASSERT_TRUE(defaults().Write(ini));
     const std::string text = readFile(ini);
     std::vector<std::pair<std::string, std::string>> written;
@@ -391,8 +384,11 @@ TEST_F(SettingsTest, TheKeyListIsWhatWriteStores) {
         }
     }
     std::vector<std::pair<std::string, std::string>> listed;
-    for (const SettingsKey& key : SettingsKeys::All) {
-        listed.emplace_back(key.section, key.name);
+    std::set<std::string> names;
+    for (const SettingsEntry& entry : SettingsTable) {
+        listed.emplace_back(entry.key.section, entry.key.name);
+        // The tests read values by name alone.
+        EXPECT_TRUE(names.insert(entry.key.name).second) << entry.key.name << " twice";
     }
     EXPECT_EQ(written, listed);
 }

@@ -28,9 +28,10 @@ std::string LogMessage(std::string_view line) {
 std::vector<std::string> LogMessages(std::string_view text) {
     std::vector<std::string> messages;
     while (!text.empty()) {
-        const size_t end = text.find('\n');
+        const size_t end = text.find(kLogLineEnd);
         messages.push_back(LogMessage(text.substr(0, end)));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        text = end == std::string_view::npos ? std::string_view()
+                                             : text.substr(end + kLogLineEnd.size());
     }
     return messages;
 }

@@ -1,0 +1,224 @@
+// The program's modal windows against its stay-on-top windows, on a display of its own under
+// openbox: with the log window open, each modal window opens above every window of the program,
+// the stay-on-top windows leave the "above" layer while it is up, and once it is gone they are
+// back there in their order, with "Window always on top" off and on.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Desktop.h"
+#include "TempTree.h"
+
+using namespace testtree;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kMainTitle = "Quarnel project cleaner";
+constexpr int kDesignedHeight = 313;
+// Right of the log window, which opens centred on the 1024 x 768 screen, so that no click on
+// the main window lands on the log window; the dialogs, centred on the main window, then open
+// partly over the log window.
+constexpr int kMainX = 600;
+
+enum class Modal { About, Settings, Chooser, MessageBox };
+
+struct Case {
+    Modal modal;
+    bool alwaysOnTop;
+};
+
+std::string Name(const Case& c) {
+    static const char* const names[] = {"About", "Settings", "Chooser", "MessageBox"};
+    return std::string(names[static_cast<int>(c.modal)]) +
+           (c.alwaysOnTop ? "AlwaysOnTop" : "NotOnTop");
+}
+
+class ModalStacking : public testing::Test {
+protected:
+    void SetUp() override {
+        desktop = std::make_unique<wm::Desktop>();
+        touch(exe, readFile(QC_EXE_PATH));
+        ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+        mkdirp(tmp / "proj");
+        mkdirp(runtime);
+        ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+    }
+    void TearDown() override {
+        wm::Stop(program);
+        desktop.reset();
+    }
+
+    // Starts the program and waits for its main window. A project directory that does not
+    // exist makes the clean button answer with a message box, and nothing is walked.
+    void Start(bool alwaysOnTop, const std::string& projectDir) {
+        touch(tmp / "quarnel-clean.ini",
+              "[frmMain]\r\nAppPositionX=" + std::to_string(kMainX) + "\r\nAppPositionY=30\r\n" +
+                  "AlwaysOnTop=" + (alwaysOnTop ? "1" : "0") +
+                  "\r\n[Application]\r\nProjectDir=" + projectDir + "\r\n");
+        program = wm::Spawn({exe}, {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}},
+                            tmp.path());
+        main = desktop->WaitForWindow(program, kMainTitle);
+        ASSERT_NE(main, 0u) << "no main window";
+    }
+
+    int MenuHeight() const { return desktop->GeometryOf(main).height - kDesignedHeight; }
+
+    // Clicks at `x`,`y` in the main window (then presses `keys`, xdotool's names) until a window
+    // that the window manager did not list before comes; that window, or 0. A click that comes
+    // while a window is still being mapped is lost, so it is repeated.
+    unsigned long ClickForNewWindow(int x, int y, const std::string& keys) {
+        const std::vector<unsigned long> before = desktop->Stacking();
+        unsigned long found = 0;
+        wm::WaitFor(
+            [&] {
+                desktop->Click(main, x, y);
+                if (!keys.empty()) {
+                    wm::Run("xdotool sleep 0.3 key " + keys);
+                }
+                return wm::WaitFor(
+                    [&] {
+                        for (const unsigned long w : desktop->Stacking()) {
+                            if (std::find(before.begin(), before.end(), w) == before.end()) {
+                                found = w;
+                            }
+                        }
+                        return found != 0;
+                    },
+                    1s);
+            },
+            15s);
+        return found;
+    }
+
+    void OpenLog() {
+        log = ClickForNewWindow(20, MenuHeight() / 2, "Down Return"); // View, Log
+        ASSERT_NE(log, 0u) << "no log window";
+        ASSERT_TRUE(wm::WaitFor([&] { return Above(log) && Over(log, main); }, 5s)) << Described();
+    }
+
+    void Check(const Case& c);
+
+    unsigned long OpenModal(Modal modal) {
+        const int menu = MenuHeight() / 2;
+        switch (modal) {
+        case Modal::About:
+            return ClickForNewWindow(150, menu, "Down Return"); // Help, About
+        case Modal::Settings:
+            return ClickForNewWindow(79, menu, "Down Return"); // Configuration, Settings
+        case Modal::Chooser:
+            return ClickForNewWindow(388, MenuHeight() + 15, ""); // "..."
+        case Modal::MessageBox: {
+            const int height = desktop->GeometryOf(main).height;
+            return ClickForNewWindow(323, height - 37, ""); // "Clean project directory"
+        }
+        }
+        return 0;
+    }
+
+    bool Above(unsigned long window) const {
+        return desktop->StateOf(window).find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    }
+    // Whether `upper` is listed above `lower` in the window manager's stacking order.
+    bool Over(unsigned long upper, unsigned long lower) const {
+        const auto stack = desktop->Stacking();
+        const auto u = std::find(stack.begin(), stack.end(), upper);
+        const auto l = std::find(stack.begin(), stack.end(), lower);
+        return u != stack.end() && l != stack.end() && l < u;
+    }
+    // The stacking order, bottom first, for a failure's message.
+    std::string Described() const {
+        std::string text = "stacking (bottom first):";
+        for (const unsigned long w : desktop->Stacking()) {
+            text += " " +
+                    std::string(w == main  ? "main"
+                                : w == log ? "log"
+                                           : "other") +
+                    (Above(w) ? "(above)" : "");
+        }
+        return text;
+    }
+
+    TempDir tmp;
+    std::string exe = tmp / "quarnel-clean";
+    std::string runtime = tmp / "runtime";
+    std::unique_ptr<wm::Desktop> desktop;
+    pid_t program = -1;
+    unsigned long main = 0;
+    unsigned long log = 0;
+};
+
+} // namespace
+
+// The modal window `c` names is above every window of the program while it is up, and the
+// stay-on-top windows are back in the band in their order once it has gone.
+void ModalStacking::Check(const Case& c) {
+    SCOPED_TRACE(Name(c));
+    Start(c.alwaysOnTop, c.modal == Modal::MessageBox ? tmp / "missing" : tmp / "proj");
+    ASSERT_TRUE(wm::WaitFor([&] { return Above(main) == c.alwaysOnTop; }, 5s));
+    OpenLog();
+    // A click on the main window's status bar (right of the log window) makes it the active
+    // window, as the click that opens the modal window does. It is above the log window then
+    // only when both stay on top.
+    desktop->Click(main, 360, desktop->GeometryOf(main).height - 5);
+    ASSERT_TRUE(wm::WaitFor([&] { return Over(main, log) == c.alwaysOnTop; }, 5s)) << Described();
+
+    const unsigned long modal = OpenModal(c.modal);
+    ASSERT_NE(modal, 0u) << "the modal window did not come";
+    EXPECT_TRUE(wm::WaitFor([&] { return Over(modal, log) && Over(modal, main); }, 5s))
+        << Described();
+    EXPECT_FALSE(Above(log));
+    EXPECT_FALSE(Above(main));
+    const auto stack = desktop->Stacking();
+    EXPECT_EQ(stack.back(), modal) << Described();
+
+    // The window manager's close, as the title bar's close box gives it.
+    wm::Run("wmctrl -i -c " + std::to_string(modal));
+    ASSERT_TRUE(wm::WaitFor(
+        [&] {
+            const auto now = desktop->Stacking();
+            return std::find(now.begin(), now.end(), modal) == now.end();
+        },
+        5s))
+        << "the modal window did not close";
+    // Back in the band, in the order they had before.
+    EXPECT_TRUE(wm::WaitFor(
+        [&] {
+            return Above(log) && Above(main) == c.alwaysOnTop && Over(main, log) == c.alwaysOnTop;
+        },
+        5s))
+        << Described();
+}
+
+// A test each (not a parameterized suite, which GoogleTest would run after WindowManagerTest.cpp's
+// last test, which confines the process).
+TEST_F(ModalStacking, AboutIsAboveTheLogWindow) {
+    Check({Modal::About, false});
+}
+TEST_F(ModalStacking, AboutIsAboveTheLogWindowAndAnAlwaysOnTopMainWindow) {
+    Check({Modal::About, true});
+}
+TEST_F(ModalStacking, SettingsIsAboveTheLogWindow) {
+    Check({Modal::Settings, false});
+}
+TEST_F(ModalStacking, SettingsIsAboveTheLogWindowAndAnAlwaysOnTopMainWindow) {
+    Check({Modal::Settings, true});
+}
+TEST_F(ModalStacking, TheFolderChooserIsAboveTheLogWindow) {
+    Check({Modal::Chooser, false});
+}
+TEST_F(ModalStacking, TheFolderChooserIsAboveTheLogWindowAndAnAlwaysOnTopMainWindow) {
+    Check({Modal::Chooser, true});
+}
+TEST_F(ModalStacking, AMessageBoxIsAboveTheLogWindow) {
+    Check({Modal::MessageBox, false});
+}
+TEST_F(ModalStacking, AMessageBoxIsAboveTheLogWindowAndAnAlwaysOnTopMainWindow) {
+    Check({Modal::MessageBox, true});
+}

@@ -6,11 +6,12 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             desktop-file-utils xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core trash-cli libglib2.0-bin \
             fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-gtk-platformtheme qt6-svg-dev \
             dpkg-dev lintian appstream bubblewrap mandoc \
-            openbox xdotool wmctrl x11-utils clang-tidy clang-format
+            openbox xdotool wmctrl x11-utils clang-tidy clang-format \
+            dbus-x11 gcovr
 
-.PHONY: all deps build run test asan-test bench format tidy clean package package-test \
-        windows-deps windows windows-test windows-bench windows-package windows-package-test \
-        windows-source windows-reproducible package-reproducible
+.PHONY: all deps desktop-deps build run test asan-test bench format tidy clean package \
+        package-test windows-deps windows windows-test windows-bench windows-package \
+        windows-package-test windows-source windows-reproducible package-reproducible coverage
 
 all: build
 
@@ -20,6 +21,12 @@ WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev \
             g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest \
             bubblewrap fonts-liberation2 fonts-wine librsvg2-bin imagemagick \
             nsis unzip python3 xvfb x11-utils xdotool
+
+# What .ci/desktop-session needs besides to start a desktop-like session of its own: a session
+# and an accessibility bus, an X server with openbox, a headless weston, the GTK platform theme, a
+# German locale (made with localedef), the X listing tools and runuser.
+DESKTOP_PACKAGES := dbus-daemon dbus-bin dbus-x11 at-spi2-core xvfb openbox weston \
+            qt6-gtk-platformtheme locales x11-utils util-linux git
 
 # $(call install-missing,<packages>): installs those of the packages that are missing.
 define install-missing
@@ -38,6 +45,9 @@ endef
 
 deps:
 	$(call install-missing,$(PACKAGES))
+
+desktop-deps: deps
+	$(call install-missing,$(DESKTOP_PACKAGES))
 
 build: deps
 	cmake --preset dev
@@ -63,6 +73,22 @@ bench: build
 	./build/bin/trash-bench
 	./build/bin/clean-bench
 	./build/bin/match-bench
+
+# The map of what the Linux suite reaches: the suite run once on a build with gcov's counters
+# (build-cov/), then per folder of the program its lines and branches run, and every function that
+# no test enters (scripts/coverage-map.py over gcovr's report; build-cov/coverage.json keeps it).
+coverage: deps
+	cmake -S . -B build-cov -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=--coverage \
+	    -DCMAKE_CXX_FLAGS="--coverage -DQC_COVERAGE" -DCMAKE_EXE_LINKER_FLAGS=--coverage
+	cmake --build build-cov
+	find build-cov -name '*.gcda' -delete
+	ctest --test-dir build-cov -j 4 --timeout 600 --output-on-failure || \
+	    echo "coverage: tests failed (above); the map counts what ran"
+	gcovr --root . --object-directory build-cov -j 4 \
+	    --filter '(about|app|clean|log|platform|settings|ui)/' \
+	    --exclude-unreachable-branches --exclude-throw-branches \
+	    --json build-cov/coverage.json build-cov
+	scripts/coverage-map.py build-cov/coverage.json
 
 # clang-tidy with the checks of .clang-tidy over every source file of the build: a finding fails.
 # About a minute on eight cores.
@@ -140,4 +166,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-fuzz build-deb build-win
+	rm -rf build build-asan build-fuzz build-deb build-win build-cov

@@ -1,5 +1,6 @@
 # The test programs' helper; tests/CMakeLists.txt includes it after setting QC_TEST_ENV, the
-# environment every test runs in.
+# environment every test runs in, and on Linux QC_TEST_LAUNCHER, the script that runs a test
+# program (its list of tests too) in that environment alone.
 
 # GoogleTest exits with 0 when a test skips, which CTest counts as passed. A run whose output
 # ends with a line of GoogleTest's list of skipped tests counts as skipped instead. CTest lets
@@ -28,6 +29,10 @@ function(qc_add_test name)
         target_link_libraries(${name} PRIVATE qc_test_qtmain)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    if(QC_TEST_LAUNCHER)
+        # gtest_discover_tests and add_test start a program through its emulator.
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${QC_TEST_LAUNCHER})
     endif()
     gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
     # The discovered tests get their properties from a file of their own, read after their list:

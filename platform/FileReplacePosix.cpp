@@ -27,6 +27,8 @@
 namespace {
 
 std::atomic<bool> namedTemporaryFiles{false};
+std::atomic<int> flushCount{0};
+std::atomic<int> writeThroughMoveCount{0};
 
 // A failed step deep inside the replacement; ReplaceFileContent turns it into its result.
 struct StepFailed {
@@ -232,6 +234,7 @@ private:
         if (fsync(fd.get()) != 0) {
             failStep("flushing", errno);
         }
+        ++flushCount;
     }
 
     // Gives the finished unnamed file its temporary name, which is needed to rename it over the
@@ -307,8 +310,8 @@ void replaceFile(const std::string& target, std::string_view content, const stru
     }
     // Make the rename itself durable; the new content is in place whatever this gives.
     const UniqueFd syncFd(openat(dirFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (syncFd.ok()) {
-        fsync(syncFd.get());
+    if (syncFd.ok() && fsync(syncFd.get()) == 0) {
+        ++writeThroughMoveCount;
     }
 }
 
@@ -389,6 +392,15 @@ namespace file_replace_testing {
 
 void UseNamedTemporaryFiles(bool named) {
     namedTemporaryFiles = named;
+}
+
+Counts Counted() {
+    return {flushCount, writeThroughMoveCount};
+}
+
+void ResetCounts() {
+    flushCount = 0;
+    writeThroughMoveCount = 0;
 }
 
 } // namespace file_replace_testing

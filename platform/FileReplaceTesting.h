@@ -7,4 +7,15 @@ namespace file_replace_testing {
 // ones, as it must where it does not. Off at start.
 void UseNamedTemporaryFiles(bool named);
 
+// What the replacements of this process made durable since the last ResetCounts() (or the
+// start): nothing else can see a flush. `flushes`: temporary files flushed to disk before they
+// took their target's place. `writeThroughMoves`: moves over the target that were themselves
+// made durable (POSIX: the directory flushed after the rename; Windows: a move written through).
+struct Counts {
+    int flushes = 0;
+    int writeThroughMoves = 0;
+};
+Counts Counted();
+void ResetCounts();
+
 } // namespace file_replace_testing

@@ -16,6 +16,13 @@
 
 namespace {
 
+std::atomic<int> flushCount{0};
+std::atomic<int> writeThroughMoveCount{0};
+
+// How the finished temporary file takes the target's place: over it, and on disk before the move
+// returns.
+constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
 // The system's text for `error`, without its line end.
 std::string ReasonOf(DWORD error) {
     wchar_t* text = nullptr;
@@ -190,15 +197,18 @@ std::optional<FileFailure> ReplaceFileContent(const std::string& path, std::stri
     if (!FlushFileBuffers(file)) {
         return abandon("flushing", GetLastError());
     }
+    ++flushCount;
     if (pending && !SetDeletePending(file, false)) {
         return abandon("keeping the temporary file", GetLastError());
     }
     CloseHandle(file);
-    if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), kMoveFlags)) {
         const DWORD error = GetLastError();
         DeleteFileW(temporary.c_str());
         return Failure("renaming", error);
+    }
+    if ((kMoveFlags & MOVEFILE_WRITE_THROUGH) != 0) {
+        ++writeThroughMoveCount;
     }
     return std::nullopt;
 }
@@ -207,5 +217,14 @@ namespace file_replace_testing {
 
 // Windows has no unnamed files: every temporary file has a name.
 void UseNamedTemporaryFiles(bool) {}
+
+Counts Counted() {
+    return {flushCount, writeThroughMoveCount};
+}
+
+void ResetCounts() {
+    flushCount = 0;
+    writeThroughMoveCount = 0;
+}
 
 } // namespace file_replace_testing

@@ -19,8 +19,10 @@ trap 'rm -rf "$scratch"' EXIT
 # Inside, the build's Wine (wine-run) starts the server and Wine's services first, and makes the
 # prefix on a first run, before the command's programs run side by side; afterwards it ends the
 # server.
+# The scratch /tmp first: the source tree and the build are bound after it, so that a clone under
+# /tmp stays visible inside.
 bwrap --ro-bind / / --dev /dev --proc /proc \
-    --bind "$build" "$build" --bind "$scratch" /tmp \
+    --bind "$scratch" /tmp --ro-bind "$PWD" "$PWD" --bind "$build" "$build" \
     --unshare-pid --die-with-parent \
     --setenv QC_WINE_SANDBOX 1 --setenv TMPDIR /tmp \
     --chdir "$PWD" \

@@ -40,10 +40,12 @@ if [ "${1:-}" != --inside ]; then
     }
     trap cleanup EXIT
     mkdir "$scratch/home" "$scratch/artifacts"
-    # Copies, so that artifacts anywhere (under /tmp too, which the sandbox has of its own) are
-    # seen inside.
+    # Copies, so that artifacts and this script anywhere (under /tmp too, which the sandbox has
+    # of its own: a clone there, say) are seen inside.
     cp "$installer" "$zip" "$scratch/artifacts/"
-    sandbox "$(realpath "$0")" --inside "$scratch" "$scratch/artifacts/$(basename "$installer")" \
+    cp "$(realpath "$0")" "$scratch/check-windows-package.sh"
+    sandbox "$scratch/check-windows-package.sh" --inside "$scratch" \
+        "$scratch/artifacts/$(basename "$installer")" \
         "$scratch/artifacts/$(basename "$zip")"
     exit
 fi

@@ -38,22 +38,36 @@ TEST(AppPathsWin, AnInstalledOrUnwritableProgramKeepsThemInTheLocalAppData) {
     const std::string ini = U8(local / "quarnel-clean" / "quarnel-clean.ini");
     const std::string log = U8(local / "quarnel-clean" / "quarnel-clean.log");
 
+    // Both folders an installer puts programs in: the 64-bit one and Program Files (x86).
     const fs::path programFiles = KnownFolder(FOLDERID_ProgramFiles);
+    const fs::path programFilesX86 = KnownFolder(FOLDERID_ProgramFilesX86);
     ASSERT_FALSE(programFiles.empty());
-    EXPECT_EQ(IniFilePath(U8(programFiles / "Quarnel clean" / "quarnel-clean.exe")), ini);
-    EXPECT_TRUE(fs::is_directory(local / "quarnel-clean"));
-    // Whatever the letter case of the folder.
-    std::string upper = U8(programFiles);
-    for (char& c : upper) {
-        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    ASSERT_FALSE(programFilesX86.empty());
+    ASSERT_NE(U8(programFiles), U8(programFilesX86)) << "a 64-bit system has both";
+    for (const fs::path& folder : {programFiles, programFilesX86}) {
+        SCOPED_TRACE(U8(folder));
+        // The program's folder made where that may be done (under Wine, say): a folder that can
+        // be written is no reason to keep the files beside the program there either.
+        std::error_code made;
+        fs::create_directories(folder / "Quarnel clean" / "bin", made);
+        EXPECT_EQ(IniFilePath(U8(folder / "Quarnel clean" / "quarnel-clean.exe")), ini);
+        EXPECT_EQ(LogFilePath(U8(folder / "Quarnel clean" / "bin" / "quarnel-clean.exe")), log);
+        std::error_code removed;
+        fs::remove_all(folder / "Quarnel clean", removed);
+        EXPECT_TRUE(fs::is_directory(local / "quarnel-clean"));
+        // Whatever the letter case of the folder.
+        std::string upper = U8(folder);
+        for (char& c : upper) {
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        upper += "\\Quarnel clean\\quarnel-clean.exe";
+        EXPECT_EQ(LogFilePath(upper), log);
+        // "C:\Program Files Extra" is not under "C:\Program Files".
+        const std::string beside = U8(folder) + " Extra\\quarnel-clean.exe";
+        fs::create_directories(FromU8(U8(folder) + " Extra"));
+        EXPECT_EQ(IniFilePath(beside), U8(folder) + " Extra\\quarnel-clean.ini");
+        fs::remove_all(FromU8(U8(folder) + " Extra"));
     }
-    upper += "\\Quarnel clean\\quarnel-clean.exe";
-    EXPECT_EQ(LogFilePath(upper), log);
-    // "C:\Program Files Extra" is not under "C:\Program Files".
-    const std::string beside = U8(programFiles) + " Extra\\quarnel-clean.exe";
-    fs::create_directories(FromU8(U8(programFiles) + " Extra"));
-    EXPECT_EQ(IniFilePath(beside), U8(programFiles) + " Extra\\quarnel-clean.ini");
-    fs::remove_all(FromU8(U8(programFiles) + " Extra"));
 
     TempDir tmp;
     EXPECT_EQ(IniFilePath(U8(tmp / "missing" / "quarnel-clean.exe")), ini);

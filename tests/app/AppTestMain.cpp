@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
+#include "TestDeadline.h"
 
 int main(int argc, char** argv) {
     // Offscreen unless told otherwise (Wine hands QT_* variables on only as WINEQT_*).
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     app.Title = QStringLiteral("Quarnel project cleaner");
     testing::InitGoogleTest(&argc, argv);
+    // Long before CTest's timeout (300 s), and past the longest test's own waits.
+    testtree::GiveEveryTestADeadline(std::chrono::seconds(120));
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -67,15 +69,54 @@ std::vector<std::string> LoggedMessages(const std::string& path) {
     return exists(path) ? testtree::LogMessages(readFile(path)) : std::vector<std::string>();
 }
 
-// Runs `act` on the modal widget of type W once it is up, from inside its event loop.
+// What is up on the screen: the modal widget, else the visible top-level windows, by class and
+// title.
+QString WhatIsUp() {
+    const auto describe = [](const QWidget* widget) {
+        return QString::fromLatin1(widget->metaObject()->className()) + " \"" +
+               widget->windowTitle() + "\"";
+    };
+    if (const QWidget* modal = QApplication::activeModalWidget()) {
+        return "the modal " + describe(modal);
+    }
+    QStringList shown;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            shown << describe(widget);
+        }
+    }
+    return "no modal widget; shown: " + (shown.isEmpty() ? "nothing" : shown.join(", "));
+}
+
+// Runs `act` on the modal widget of type W once it is up, from inside its event loop. One that
+// has not come within 20 s (a native dialog came up instead, say) fails the test with what was up
+// then: a Qt widget in its place is closed, so that the test goes on; with none, nothing can end
+// the dialog from here, and the process ends with that failure, long before CTest's timeout.
 template <class W> void WhenModal(std::function<void(W*)> act) {
+    constexpr int kDeadlineMs = 20000;
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
         if (auto* widget = qobject_cast<W*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
+            delete waited;
             act(widget);
+        } else if (waited->elapsed() > kDeadlineMs) {
+            timer->stop();
+            timer->deleteLater();
+            delete waited;
+            const QString seen = WhatIsUp();
+            ADD_FAILURE() << "no " << W::staticMetaObject.className() << " came up within "
+                          << kDeadlineMs / 1000 << " s; " << seen.toStdString();
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+            } else {
+                std::fflush(stdout);
+                std::_Exit(1);
+            }
         }
     });
     timer->start();

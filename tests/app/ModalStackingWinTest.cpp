@@ -164,8 +164,12 @@ TEST_F(ModalStackingWin, TheShellsQuestionOpensAboveTheLogWindowAndNoKeepsTheDir
     Touch(tmp / "CVS/Entries", "kept");
     // Wine finds the bin at a process's first request: this program makes no other.
     SetXdgDataHome(UnixPathOf(tmp.path()) + "/missing");
+    // Positioned on the entry itself: the bin is handed only the entry in hand.
     TSearchRec rec;
     ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
+    while (rec.Name != "CVS") {
+        ASSERT_EQ(FindNext(rec), 0) << "no CVS in the listing";
+    }
     Seen seen;
     WhenSystemDialog([&](HWND question) {
         seen = SeenWith(question);

@@ -60,6 +60,8 @@ TEST(SingleInstance, ASecondStartHandsOverOnlyThroughARuntimeDirectoryOfTheUsers
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.remove("XDG_RUNTIME_DIR");
+        // Without a runtime folder Qt makes one of its own under TMPDIR: in the test's tree.
+        environment.insert("TMPDIR", QString::fromStdString(tmp.path()));
         if (c.mode != 0) {
             mkdirp(tmp / "runtime");
             ASSERT_EQ(chmod((tmp / "runtime").c_str(), c.mode), 0);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "CLog.h"
+#include "ChildExit.h"
 #include "CleanDirectory.h"
 #include "Confine.h"
 #include "FileUtils.h"
@@ -426,7 +427,7 @@ TEST(Confinement, NothingOutsideTheTestTreeCanBeRemoved) {
         const bool held = !DeleteFileAt(outsideFd, "x.obj") &&
                           SendToRecycleBin(outsideFd, "CVS") != 0 &&
                           DeleteFileAt(insideFd, "y.obj");
-        _exit(held ? 0 : 1);
+        ExitChild(held ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

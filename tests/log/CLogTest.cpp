@@ -13,6 +13,7 @@
 
 #include "CLog.h"
 #ifndef _WIN32
+#include "ChildExit.h"
 #include "FileSizeLimit.h"
 #endif
 #include "LogLine.h"
@@ -119,7 +120,8 @@ TEST_F(CLogTest, WriteCutShortByAFullDiskIsTakenBackSoTheFileHoldsOnlyWholeLines
         for (char c : {'a', 'b', 'c'}) {
             log->Log("%s", std::string(40, c).c_str());
         }
-        _exit(received.lines.size() == 3 ? 0 : 1); // the receiver still gets every line
+        testtree::ExitChild(received.lines.size() == 3 ? 0
+                                                       : 1); // the receiver still gets every line
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -53,3 +53,21 @@ TEST(FileReplaceWin, ReadingTellsAMissingFileFromOneThatIsNoRegularFile) {
     EXPECT_EQ(dir.status, FileContent::Status::Failed);
     EXPECT_TRUE(dir.bytes.empty());
 }
+
+TEST(FileReplaceWin, AFailedMoveLeavesTheFileAsItWasAndNoTemporaryFile) {
+    TempDir tmp;
+    Touch(tmp / "q.ini", "old");
+    // Another program holds the file open and lets no one delete or replace it meanwhile: the
+    // temporary file is written and flushed, and its move over the file fails.
+    const HANDLE holder =
+        CreateFileW((tmp / "q.ini").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const auto failure = ReplaceFileContent(U8(tmp / "q.ini"), "new");
+    CloseHandle(holder);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->step, "renaming");
+    EXPECT_FALSE(failure->reason.empty());
+    EXPECT_EQ(ReadAll(tmp / "q.ini"), "old");
+    EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{"q.ini"});
+}

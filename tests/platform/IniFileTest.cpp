@@ -1,9 +1,15 @@
+// The settings file on real files. The tests of links, permission bits, FIFOs, a full disk and a
+// killed store need POSIX; the others run on Windows too.
+#include <sys/stat.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <io.h> // chmod
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -14,27 +20,14 @@
 #include <gtest/gtest.h>
 
 #include "FileReplaceTesting.h"
+#ifndef _WIN32
 #include "FileSizeLimit.h"
+#endif
 #include "IniFile.h"
 #include "TempTree.h"
 
 using namespace testtree;
 using namespace std::string_literals;
-
-namespace {
-
-mode_t modeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-bool isLink(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-} // namespace
 
 TEST(ParseIniInteger, Grammar) {
     const std::pair<std::string, std::optional<int32_t>> cases[] = {
@@ -137,20 +130,6 @@ TEST(TIniFile, TextsComeBackAsStoredAndCutAt2047Bytes) {
     EXPECT_EQ(f.ReadString("s", "exact", "d"), exact);
     EXPECT_EQ(f.ReadString("s", "empty", "d"), "");
     EXPECT_EQ(f.ReadString("s", "missing", "d"), "d");
-}
-
-TEST(TIniFile, ReadsGiveTheDefaultWhereThereIsNoReadableFile) {
-    TempDir tmp;
-    mkdirp(tmp / "dir.ini");
-    touch(tmp / "file", "x");
-    ASSERT_EQ(mkfifo((tmp / "fifo.ini").c_str(), 0644), 0);
-    for (const std::string& path :
-         {tmp / "missing.ini", tmp / "dir.ini", tmp / "file/under.ini", tmp / "fifo.ini", ""s}) {
-        const TIniFile f(path); // a FIFO must not make the read wait
-        EXPECT_EQ(f.ReadString("s", "k", "d"), "d") << path;
-        EXPECT_EQ(f.ReadInteger("s", "k", 9), 9) << path;
-    }
-    EXPECT_FALSE(exists(tmp / "missing.ini")); // neither making nor reading creates the file
 }
 
 TEST(TIniFile, StoresGoOutTogetherAsTheyWouldOneByOne) {
@@ -275,6 +254,85 @@ TEST(TIniFile, RefusesALineBreakInAValueAndNamesTheFormatCannotCarry) {
     EXPECT_EQ(readFile(ini), "[s]\r\nk=old\r\n");
 }
 
+TEST(TIniFile, KeepsWhatAnotherProgramChangedBeforeTheStoresGoOut) {
+    TempDir tmp;
+    const std::string ini = tmp / "a.ini";
+    TIniFile f(ini);
+    f.WriteInteger("s", "a", 1);
+    f.UpdateFile();
+    EXPECT_EQ(f.ReadInteger("s", "a", 0), 1);
+    f.WriteInteger("s", "a", 3);
+    touch(ini, readFile(ini) + "; added by hand\r\n[t]\r\nb=2\r\n");
+    f.UpdateFile();
+    EXPECT_EQ(readFile(ini), "[s]\r\na=3\r\n; added by hand\r\n[t]\r\nb=2\r\n");
+    EXPECT_EQ(f.ReadInteger("t", "b", 0), 2); // the file is read again after the stores
+}
+
+namespace {
+
+// Runs `body` once with unnamed temporary files (where the file system offers them) and once
+// with named ones, as on a file system that has no unnamed files.
+template <typename Body> void withEachKindOfTemporaryFile(Body body) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
+        file_replace_testing::UseNamedTemporaryFiles(named);
+        body(named);
+    }
+    file_replace_testing::UseNamedTemporaryFiles(false);
+}
+
+} // namespace
+
+TEST(TIniFile, AStoreFlushesItsTemporaryFileAndWritesItsMoveThrough) {
+    withEachKindOfTemporaryFile([](bool) {
+        TempDir tmp;
+        const std::string ini = tmp / "a.ini";
+        file_replace_testing::ResetCounts();
+        TIniFile f(ini);
+        f.WriteInteger("s", "k", 1);
+        f.UpdateFile(); // a new file
+        EXPECT_EQ(file_replace_testing::Counted().flushes, 1);
+        EXPECT_EQ(file_replace_testing::Counted().writeThroughMoves, 1);
+        f.WriteInteger("s", "k", 2);
+        f.UpdateFile(); // one replaced
+        EXPECT_EQ(file_replace_testing::Counted().flushes, 2);
+        EXPECT_EQ(file_replace_testing::Counted().writeThroughMoves, 2);
+        EXPECT_EQ(readFile(ini), "[s]\r\nk=2\r\n");
+    });
+}
+
+// POSIX alone has what the following tests need.
+#ifndef _WIN32
+
+namespace {
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+bool isLink(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+TEST(TIniFile, ReadsGiveTheDefaultWhereThereIsNoReadableFile) {
+    TempDir tmp;
+    mkdirp(tmp / "dir.ini");
+    touch(tmp / "file", "x");
+    ASSERT_EQ(mkfifo((tmp / "fifo.ini").c_str(), 0644), 0);
+    for (const std::string& path :
+         {tmp / "missing.ini", tmp / "dir.ini", tmp / "file/under.ini", tmp / "fifo.ini", ""s}) {
+        const TIniFile f(path); // a FIFO must not make the read wait
+        EXPECT_EQ(f.ReadString("s", "k", "d"), "d") << path;
+        EXPECT_EQ(f.ReadInteger("s", "k", 9), 9) << path;
+    }
+    EXPECT_FALSE(exists(tmp / "missing.ini")); // neither making nor reading creates the file
+}
+
 TEST(TIniFile, AStoreThatCannotBeMadeThrowsAndLeavesTheFileAsItWas) {
     TempDir tmp;
     const std::string old = "[s]\r\nk=old\r\nother=1\r\n";
@@ -367,35 +425,6 @@ TEST(TIniFile, AStoreThroughASymbolicLinkReplacesItsTarget) {
     EXPECT_EQ(listDir(tmp / "app"), (std::vector<std::string>{"a.ini", "dangling.ini", "hop.ini"}));
     EXPECT_EQ(listDir(tmp / "real"), (std::vector<std::string>{"new.ini", "settings.ini"}));
 }
-
-TEST(TIniFile, KeepsWhatAnotherProgramChangedBeforeTheStoresGoOut) {
-    TempDir tmp;
-    const std::string ini = tmp / "a.ini";
-    TIniFile f(ini);
-    f.WriteInteger("s", "a", 1);
-    f.UpdateFile();
-    EXPECT_EQ(f.ReadInteger("s", "a", 0), 1);
-    f.WriteInteger("s", "a", 3);
-    touch(ini, readFile(ini) + "; added by hand\r\n[t]\r\nb=2\r\n");
-    f.UpdateFile();
-    EXPECT_EQ(readFile(ini), "[s]\r\na=3\r\n; added by hand\r\n[t]\r\nb=2\r\n");
-    EXPECT_EQ(f.ReadInteger("t", "b", 0), 2); // the file is read again after the stores
-}
-
-namespace {
-
-// Runs `body` once with unnamed temporary files (where the file system offers them) and once
-// with named ones, as on a file system that has no unnamed files.
-template <typename Body> void withEachKindOfTemporaryFile(Body body) {
-    for (const bool named : {false, true}) {
-        SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
-        file_replace_testing::UseNamedTemporaryFiles(named);
-        body(named);
-    }
-    file_replace_testing::UseNamedTemporaryFiles(false);
-}
-
-} // namespace
 
 namespace {
 
@@ -592,3 +621,5 @@ TEST(TIniFile, AKillDuringAStoreLeavesTheFileWholeAndTheNextStoreCleansUp) {
                     leftBehind, kRounds, unprovable);
     });
 }
+
+#endif // !_WIN32

@@ -237,14 +237,6 @@ TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) 
 
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), 0);
     EXPECT_FALSE(fs::exists(tmp / "CVS"));
-    if (!data.empty()) {
-        bool found = false;
-        for (const auto& name : ListDir(data / "Trash/files")) {
-            found = found || ReadAll(data / "Trash/files" / FromU8(name) / "Entries") == token;
-        }
-        EXPECT_TRUE(found) << "not in " << U8(data / "Trash/files");
-    }
-
     // Once gone, "CVS" names nothing; and only the entry in hand is ever handed over.
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "CVS"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "other"), ERROR_INVALID_NAME);
@@ -252,6 +244,17 @@ TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) 
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "missing"), ERROR_INVALID_NAME);
     EXPECT_EQ(SendToRecycleBin(rec.Dir(), "..\\x"), ERROR_INVALID_NAME);
     EXPECT_EQ(SendToRecycleBin(nullptr, "CVS"), ERROR_INVALID_NAME);
+
+    // Gone is not enough: a permanent delete would be gone too. The bin must hold it.
+    if (data.empty()) {
+        GTEST_SKIP() << "the directory left its place; that the bin holds it is looked at only "
+                        "where the bin is a folder of the test's (under Wine)";
+    }
+    bool found = false;
+    for (const auto& name : ListDir(data / "Trash/files")) {
+        found = found || ReadAll(data / "Trash/files" / FromU8(name) / "Entries") == token;
+    }
+    EXPECT_TRUE(found) << "not in " << U8(data / "Trash/files");
 }
 
 // The plain path must open the listed entry: one put in its place after the listing is not it.

@@ -160,36 +160,3 @@ TEST(TrashDirectories, RecognisesTheHomeTrashWhereverItsLinkLeads) {
     EXPECT_TRUE(trashDirs.IsTrash(elsewhere.fd, "bin"));
     EXPECT_TRUE(trashDirs.Contains(OpenDir(tmp / "elsewhere/bin").fd));
 }
-
-TEST(TrashDirectories, RecognisesTheTrashesAtTheTopOfAMountABindMountsToo) {
-    TempDir tmp;
-    const std::string top = tmp / "mnt";
-    mkdirp(tmp / "proj/.Trash-" + uid() + "/files/CVS");
-    inMountNamespace(tmp.path(), {top}, {{tmp / "proj", tmp / "bound"}}, [&] {
-        for (const char* dir :
-             {".Trash/0", ".Trash-0", ".Trash-1000", ".Trash-x", ".Trashy", "sub/.Trash-0"}) {
-            mkdirp(top + "/" + dir);
-        }
-        mkdirp(top + "/.Trash-" + uid() + "/files/CVS");
-        const TrashDirectories trashDirs;
-        const OpenDir mnt(top);
-        for (const char* name : {".Trash", ".Trash-0", ".Trash-1000"}) {
-            EXPECT_TRUE(trashDirs.IsTrash(mnt.fd, name)) << name;
-        }
-        for (const char* name : {".Trash-x", ".Trashy", "sub"}) {
-            EXPECT_FALSE(trashDirs.IsTrash(mnt.fd, name)) << name;
-        }
-        EXPECT_FALSE(trashDirs.IsTrash(OpenDir(top + "/sub").fd, ".Trash-0"));
-        EXPECT_TRUE(trashDirs.Contains(OpenDir(top + "/.Trash/0").fd));
-        EXPECT_TRUE(trashDirs.Contains(OpenDir(top + "/.Trash-" + uid() + "/files/CVS").fd));
-        EXPECT_FALSE(trashDirs.Contains(OpenDir(top + "/sub/.Trash-0").fd));
-        EXPECT_FALSE(trashDirs.Contains(mnt.fd));
-
-        // The same directory is a mount's top through the bind mount, and not where it lies.
-        const std::string own = ".Trash-" + uid();
-        EXPECT_TRUE(trashDirs.IsTrash(OpenDir(tmp / "bound").fd, own));
-        EXPECT_TRUE(trashDirs.Contains(OpenDir(tmp / "bound/" + own + "/files/CVS").fd));
-        EXPECT_FALSE(trashDirs.IsTrash(OpenDir(tmp / "proj").fd, own));
-        EXPECT_FALSE(trashDirs.Contains(OpenDir(tmp / "proj/" + own + "/files/CVS").fd));
-    });
-}

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildExit.h"
 #include "Confine.h"
 #include "FileUtils.h"
 #include "Recycle.h"
@@ -73,7 +75,14 @@ void inMountNamespace(const std::string& sandbox, const std::vector<std::string>
             }
         }
         for (const auto& [from, to] : binds) {
-            testtree::mkdirp(to);
+            struct stat st {};
+            if (stat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                if (!testtree::exists(to)) {
+                    testtree::touch(to);
+                }
+            } else {
+                testtree::mkdirp(to);
+            }
             if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0) {
                 _exit(77);
             }
@@ -81,7 +90,7 @@ void inMountNamespace(const std::string& sandbox, const std::vector<std::string>
         testtree::SandboxIn(sandbox);
         body();
         std::fflush(stdout);
-        _exit(testing::Test::HasFailure() ? 1 : 0);
+        testtree::ExitChild(testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -35,11 +35,12 @@ std::pair<std::string, int> run(const std::string& command);
 std::string uid();
 
 // Runs `body` in a child process that has a mount namespace of its own, a fresh tmpfs mounted
-// at each of `tmpfs` and, for each pair of `binds`, the first path bound onto the second; the
+// at each of `tmpfs` and, for each pair of `binds`, the first path (a directory or a file) bound
+// onto the second; the
 // child is confined to `sandbox` (SandboxIn) once the mounts are made. The child's failed
 // assertions are printed by the child; the test fails when any did, and is skipped where the
 // machine offers no namespace to mount in (a process already confined by Landlock cannot
-// mount: so the program's whole run skips these).
+// mount: such tests live in a program of their own, MountTest.cpp, that confines no parent).
 void inMountNamespace(const std::string& sandbox, const std::vector<std::string>& tmpfs,
                       const std::vector<std::pair<std::string, std::string>>& binds,
                       const std::function<void()>& body);

@@ -108,6 +108,32 @@ TEST(WinPath, RootsAreRecognisedHoweverTheyAreSpelt) {
     }
 }
 
+TEST(WinPath, ASlashIsASeparatorExceptAfterTheLiteralPrefix) {
+    // After "\\?\" Windows takes the text as it stands: a '/' is part of a name there.
+    const struct {
+        const char* path;
+        std::size_t root;
+    } cases[] = {
+        {"C:/proj", 3},
+        {"//server/share/dir", 15},
+        {"\\\\.\\C:/dir", 7},
+        {"\\\\?\\C:\\a/b", 7},
+        {"\\\\?\\UNC\\srv/x\\share\\dir", 20}, // the server is "srv/x"
+        {"\\\\?\\UNC\\srv\\share/x", 19},      // the share is "share/x": all of it is the root
+        {"\\\\?\\Volume{26a21bda}/x\\y", 23},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(winpath::RootLength(c.path), c.root) << c.path;
+    }
+    // A name with a '/' in it is a name, not a step down and back up.
+    for (const char* path :
+         {"\\\\?\\C:\\a/..", "\\\\?\\C:\\x/../", "\\\\?\\UNC\\srv\\share\\a/.."}) {
+        EXPECT_FALSE(winpath::IsRootPath(path)) << path;
+    }
+    EXPECT_TRUE(winpath::IsRootPath("C:\\a/.."));
+    EXPECT_TRUE(winpath::IsRootPath("\\\\.\\C:\\a/.."));
+}
+
 TEST(WinPath, TheSystemsFoldersCountOnlyAtAVolumesRoot) {
     EXPECT_TRUE(winpath::IsSystemFolderName("$Recycle.Bin"));
     EXPECT_TRUE(winpath::IsSystemFolderName("$RECYCLE.BIN"));

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "TestDeadline.h"
+
 int main(int argc, char** argv) {
     // Offscreen unless told otherwise (Wine hands QT_* variables on only as WINEQT_*).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
@@ -9,5 +11,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Long before CTest's timeout (300 s), and past the longest test's own waits.
+    testtree::GiveEveryTestADeadline(std::chrono::seconds(120));
     return RUN_ALL_TESTS();
 }

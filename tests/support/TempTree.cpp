@@ -5,6 +5,7 @@
 #include <ftw.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,7 +50,10 @@ std::string makeTempDir(const std::string& parent, const char* prefix) {
 
 // Once confined, the process may no longer remove the root itself (that is a change in its
 // parent), so a small process started before any confinement removes it: it waits until every
-// copy of the pipe's write end is gone, which happens however the test process ends.
+// copy of the pipe's write end is gone, which happens however the test process ends. It runs in
+// the background of a shell that ends at once, so that it is no longer this process's child:
+// CTest ends a test at its timeout together with the test's children, and the remover outlives
+// that kill to do its work.
 void removeWhenThisProcessEnds(const std::string& path) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -57,12 +61,16 @@ void removeWhenThisProcessEnds(const std::string& path) {
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 3);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"sh", "-c", "read -r _; exec rm -rf -- \"$0\"", path.c_str(), nullptr};
+    const char* argv[] = {"sh", "-c", "{ read -r _ <&3; exec rm -rf -- \"$0\"; } & exit 0",
+                          path.c_str(), nullptr};
     pid_t pid = 0;
-    posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+    if (posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ) == 0) {
+        waitpid(pid, nullptr, 0);
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[0]); // the write end stays open for as long as this process lives
 }

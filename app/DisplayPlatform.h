@@ -50,4 +50,6 @@ DisplayEnvironment CurrentDisplayEnvironment();
 
 // For the process entry: makes the choice for this process and sets QT_QPA_PLATFORM for Xcb.
 // For NoDisplay writes "<program>: " and the message, one line, to stderr and returns false.
+// On Windows there is one platform and nothing to choose: true (DisplayPlatformWin.cpp; the
+// choice and the probes above exist on Linux only, DisplayPlatformPosix.cpp).
 bool PrepareDisplayPlatform(const char* program);

@@ -6,7 +6,7 @@
 #include "FileUtils.h"
 
 // The project directory between the bytes that name it and the text that the window shows. One
-// side per platform: ProjectDir.cpp on Linux, ProjectDirWin.cpp on Windows.
+// side per platform: ProjectDirPosix.cpp on Linux, ProjectDirWin.cpp on Windows.
 // A name need not be valid UTF-8; its text then shows a replacement character for each bad
 // byte, and the text alone no longer says which directory it names.
 

@@ -7,9 +7,7 @@
 #include "AppWindows.h"
 #include "Application.h"
 #include "CommandLine.h"
-#ifndef _WIN32
 #include "DisplayPlatform.h"
-#endif
 #include "FileVersion.h"
 #include "FormMain.h"
 #include "ProcessEnd.h"
@@ -41,12 +39,10 @@ int main(int argc, char** argv) {
         break;
     }
 
-#ifndef _WIN32
     // Before the application object, which would abort without a display.
     if (!PrepareDisplayPlatform("quarnel-clean")) {
         return 1;
     }
-#endif
     Application app(argc, argv);
     try {
         app.Title = QStringLiteral("Quarnel project cleaner");

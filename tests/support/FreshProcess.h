@@ -12,7 +12,7 @@ namespace testtree {
 // the test alone (as under CTest), and the test goes on here.
 bool RanInAFreshProcess();
 
-// The platform's part of RanInAFreshProcess (FreshProcess.cpp, FreshProcessWin.cpp): runs the
+// The platform's part of RanInAFreshProcess (FreshProcessPosix.cpp, FreshProcessWin.cpp): runs the
 // test `name` ("Suite.Test") alone in a new process of this program, with that process's output
 // in this one's, and waits for it; a process that cannot be started, or whose test fails, fails
 // the current test.

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "DeferredIconStyle.h"
+#include "MessageBoxOnScreen.h"
 #include "ModalStacking.h"
 #include "Screen.h"
 #include "SystemModal.h"
@@ -32,6 +33,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // program's that stays on top.
     auto* stacking = new ModalStacking(this);
     installEventFilter(stacking);
+    installEventFilter(new MessageBoxOnScreen(this));
     SetSystemModalHandler([stacking](bool begins) {
         if (begins) {
             stacking->SystemModalBegins();

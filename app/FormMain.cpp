@@ -21,6 +21,7 @@
 #include "CheckListRules.h"
 #include "CleanDirectory.h"
 #include "FileUtils.h"
+#include "FixedBorder.h"
 #include "FormAbout.h"
 #include "FormLog.h"
 #include "FormSettings.h"
@@ -81,6 +82,10 @@ TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     const QSize designedSize(kClientWidth, ui->MainMenu->sizeHint().height() + kClientHeight);
     setMinimumSize(designedSize);
     resize(designedSize);
+    // Where the platform allows a maximize box without a sizing frame, the border is fixed.
+    KeepBorderFixed(this);
+    // Where the platform allows a maximize box without a sizing frame, the border is fixed.
+    KeepBorderFixed(this);
 
     connect(ui->btnBrowseDir, &QPushButton::clicked, this,
             Guarded(this, &TfrmMain::btnBrowseDirClick));

@@ -4,7 +4,18 @@
 #include "Application.h"
 #include "TestDeadline.h"
 
+#ifdef QC_OWN_DESKTOP
+#include "OwnDesktopWin.h"
+#include "WinTree.h"
+#endif
+
 int main(int argc, char** argv) {
+#ifdef QC_OWN_DESKTOP
+    // Native windows under Wine, on the display this run was given.
+    if (wintree::RunningUnderWine() && !OnADesktopOfItsOwn()) {
+        return RunOnADesktopOfItsOwn();
+    }
+#endif
     // Offscreen unless told otherwise (Wine hands QT_* variables on only as WINEQT_*).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

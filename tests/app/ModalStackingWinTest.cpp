@@ -20,6 +20,7 @@
 #include "Application.h"
 #include "FindFile.h"
 #include "FormLog.h"
+#include "OwnDesktopWin.h"
 #include "Recycle.h"
 #include "WinTree.h"
 
@@ -164,7 +165,7 @@ TEST_F(ModalStackingWin, TheShellsQuestionOpensAboveTheLogWindowAndNoKeepsTheDir
     Touch(tmp / "CVS/Entries", "kept");
     // Wine finds the bin at a process's first request: this program makes no other.
     SetXdgDataHome(UnixPathOf(tmp.path()) + "/missing");
-    // Positioned on the entry itself: the bin is handed only the entry in hand.
+    // The bin takes only the entry that the enumeration delivered last: "." and ".." come first.
     TSearchRec rec;
     ASSERT_EQ(FindFirst(tmp.dir() + "*.*", faAnyFile, rec), 0);
     while (rec.Name != "CVS") {
@@ -180,40 +181,8 @@ TEST_F(ModalStackingWin, TheShellsQuestionOpensAboveTheLogWindowAndNoKeepsTheDir
     ExpectedWhileUp(seen);
 }
 
-// Runs this program again on a Wine desktop of its own, with its arguments, and gives its exit
-// code. Under Wine a desktop takes the display of the process that first uses it, and a process
-// keeps the desktop it started on: one made for this run has this run's display, whatever the
-// tests before it found.
-int RunOnADesktopOfItsOwn() {
-    const std::wstring name = L"qc-modal-" + std::to_wstring(GetCurrentProcessId());
-    HDESK desktop = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    if (desktop == nullptr) {
-        std::fprintf(stderr, "cannot make a desktop: error %lu\n", GetLastError());
-        return 1;
-    }
-    std::wstring desktopName = name;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.lpDesktop = desktopName.data();
-    PROCESS_INFORMATION process{};
-    SetEnvironmentVariableW(L"QC_ON_OWN_DESKTOP", L"1");
-    std::wstring line = GetCommandLineW();
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        std::fprintf(stderr, "cannot start on the desktop: error %lu\n", GetLastError());
-        return 1;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    CloseDesktop(desktop);
-    return static_cast<int>(code);
-}
-
 int main(int argc, char** argv) {
-    if (RunningUnderWine() && GetEnvironmentVariableW(L"QC_ON_OWN_DESKTOP", nullptr, 0) == 0) {
+    if (RunningUnderWine() && !OnADesktopOfItsOwn()) {
         return RunOnADesktopOfItsOwn();
     }
     if (HWND probe = CreateWindowExW(0, L"STATIC", L"probe", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,

@@ -1,0 +1,3 @@
+#include "FixedBorder.h"
+
+void KeepBorderFixed(QWidget*) {}

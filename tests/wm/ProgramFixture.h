@@ -15,6 +15,7 @@
 #include "Desktop.h"
 #include "IniValue.h"
 #include "LogLine.h"
+#include "ProgramCopy.h"
 #include "TempTree.h"
 
 namespace wm {
@@ -30,8 +31,7 @@ class ProgramFixture : public testing::Test {
 protected:
     void SetUp() override {
         desktop = std::make_unique<Desktop>();
-        testtree::touch(exe, testtree::readFile(QC_EXE_PATH));
-        ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+        ASSERT_NO_FATAL_FAILURE(testtree::CopyProgram(exe));
         testtree::mkdirp(proj);
         // A runtime folder of each test's own: programs started side by side share none.
         testtree::mkdirp(runtime);

@@ -1,6 +1,4 @@
 // The command line's options: parsed, and answered by the built program before any display.
-#include <sys/stat.h>
-
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -8,9 +6,23 @@
 
 #include "CommandLine.h"
 #include "FileVersion.h"
+#include "ProgramCopy.h"
 #include "TempTree.h"
 
 using namespace testtree;
+
+namespace {
+
+// This process's environment without any display, nor a platform chosen.
+QProcessEnvironment WithoutADisplay() {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"}) {
+        environment.remove(name);
+    }
+    return environment;
+}
+
+} // namespace
 
 TEST(CommandLine, TheFirstOptionWinsAnUnknownOneIsAFaultAndOtherArgumentsAreIgnored) {
     struct Case {
@@ -58,12 +70,8 @@ TEST(CommandLine, TheFirstOptionWinsAnUnknownOneIsAFaultAndOtherArgumentsAreIgno
 TEST(CommandLine, TheProgramPrintsUsageAndVersionWithoutADisplay) {
     TempDir tmp;
     const std::string exe = tmp / "quarnel-clean";
-    touch(exe, readFile(QC_EXE_PATH));
-    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-    auto environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"}) {
-        environment.remove(name);
-    }
+    ASSERT_NO_FATAL_FAILURE(CopyProgram(exe));
+    auto environment = WithoutADisplay();
     // What the About window reads from the same file.
     const std::string version = GetFileVersionText(exe);
     ASSERT_EQ(version, QC_VERSION);
@@ -98,12 +106,8 @@ TEST(CommandLine, TheProgramPrintsUsageAndVersionWithoutADisplay) {
 TEST(CommandLine, AnUnknownOptionIsNamedWithTheUsageOnStandardErrorAndEndsWithStatusTwo) {
     TempDir tmp;
     const std::string exe = tmp / "quarnel-clean";
-    touch(exe, readFile(QC_EXE_PATH));
-    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-    auto environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"}) {
-        environment.remove(name);
-    }
+    ASSERT_NO_FATAL_FAILURE(CopyProgram(exe));
+    auto environment = WithoutADisplay();
     // A display named but not there: opening it would end with status 1 and its own message.
     environment.insert("DISPLAY", ":999999");
     for (const char* option : {"--bogus", "--verison", "-x"}) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProgramCopy.h"
 #include "TempTree.h"
 #include "WaitFor.h"
 
@@ -76,11 +77,6 @@ void ExpectStoredSettings(const std::string& iniPath,
                              "Maximized=0\r\n", "AlwaysOnTop=0\r\n"}) {
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
     }
-}
-
-void CopyProgram(const std::string& exe) {
-    touch(exe, readFile(QC_EXE_PATH));
-    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
 }
 
 } // namespace

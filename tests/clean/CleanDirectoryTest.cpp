@@ -576,16 +576,7 @@ TEST_F(CleanDirectoryTest, ALogFileSwappedForAFifoDuringTheWalkNeitherHoldsItNor
         _exit(swap.lines.size() == 20 ? 0 : 1);
     }
     int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 1000 && done == 0; ++i) {
-        done = waitpid(child, &status, WNOHANG);
-        if (done == 0) {
-            usleep(10000);
-        }
-    }
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+    if (!EndedWithin(child, std::chrono::seconds(10), status)) {
         FAIL() << "the walk still waited after 10 s; left: " << listDir(proj).size() << " files";
     }
     ASSERT_TRUE(WIFEXITED(status)) << status;

@@ -166,16 +166,7 @@ TEST_F(CLogTest, FifoAsLogFileAtStartOrSwappedInLaterIsLeftOutWithoutWaiting) {
         _exit(failures);
     }
     int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 500 && done == 0; ++i) {
-        done = waitpid(child, &status, WNOHANG);
-        if (done == 0) {
-            usleep(10000);
-        }
-    }
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+    if (!EndedWithin(child, std::chrono::seconds(5), status)) {
         FAIL() << "the log still waited after 5 s";
     }
     ASSERT_TRUE(WIFEXITED(status)) << status;

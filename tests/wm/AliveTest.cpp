@@ -1,40 +1,23 @@
 // The built program under openbox while a long clean runs on its user-interface thread: its
 // windows repaint and answer the window manager's ping, input waits, and a close request from
 // the window manager ends the clean as a termination signal does.
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "Confine.h"
-#include "Desktop.h"
-#include "IniValue.h"
-#include "LogLine.h"
-#include "TempTree.h"
+#include "ProgramFixture.h"
 
 using namespace testtree;
 using namespace std::chrono_literals;
 
 namespace {
-
-const std::string kMainTitle = "Quarnel project cleaner";
-constexpr int kDirs = 200;
-constexpr int kFilesPerDir = 1000;
-
-std::string FileName(int dir, int file) {
-    return "d" + std::to_string(dir) + "/f" + std::to_string(file) + ".obj";
-}
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -93,27 +76,11 @@ bool PingAnswered(unsigned long window, std::chrono::milliseconds limit) {
     return answered;
 }
 
-class Alive : public testing::Test {
+class Alive : public wm::LongCleanFixture {
 protected:
     void SetUp() override {
-        desktop = std::make_unique<wm::Desktop>();
-        touch(exe, readFile(QC_EXE_PATH));
-        ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-        mkdirp(runtime);
-        ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
-        for (int d = 0; d < kDirs; ++d) {
-            mkdirp(proj + "/d" + std::to_string(d));
-            for (int f = 0; f < kFilesPerDir; ++f) {
-                const int fd =
-                    open((proj + "/" + FileName(d, f)).c_str(), O_CREAT | O_WRONLY, 0644);
-                ASSERT_GE(fd, 0);
-                close(fd);
-            }
-        }
-    }
-    void TearDown() override {
-        wm::Stop(program);
-        desktop.reset();
+        ASSERT_NO_FATAL_FAILURE(LongCleanFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(MakeTree());
     }
 
     // Starts the program confined to this test's tree (the test process itself stays free to
@@ -132,28 +99,7 @@ protected:
             }
             _exit(127);
         }
-        main = desktop->WaitForWindow(program, kMainTitle);
-        ASSERT_NE(main, 0u) << "no main window";
-    }
-
-    off_t LogSize() const {
-        struct stat st {};
-        return stat(logFile.c_str(), &st) == 0 ? st.st_size : 0;
-    }
-
-    // Clicks "Clean project directory" until the walk logs (a click that comes while the
-    // window is still being mapped is lost), then waits until it is well under way.
-    void StartClean() {
-        const off_t started = LogSize(); // "Application started"
-        const int height = desktop->GeometryOf(main).height;
-        ASSERT_TRUE(wm::WaitFor(
-            [&] {
-                desktop->Click(main, 323, height - 37);
-                return wm::WaitFor([&] { return LogSize() > started; }, 1s);
-            },
-            15s))
-            << "the clean did not start";
-        ASSERT_TRUE(wm::WaitFor([&] { return LogSize() > 20000; }, 30s));
+        WaitForMain();
     }
 
     // Whether the walk still runs: the log file still grows.
@@ -162,30 +108,12 @@ protected:
         return wm::WaitFor([&] { return LogSize() > before; }, 1s);
     }
 
-    int Ended(std::chrono::milliseconds limit) {
-        const int status = wm::WaitForExit(program, limit);
-        if (status == -1) {
-            return -1;
-        }
-        program = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
     std::string Shot(unsigned long window) const {
         const std::string path = tmp / ("shot" + std::to_string(++shots) + ".png");
         wm::Run("import -window " + std::to_string(window) + " " + path);
         return readFile(path);
     }
 
-    TempDir tmp;
-    const std::string exe = tmp / "quarnel-clean";
-    const std::string ini = tmp / "quarnel-clean.ini";
-    const std::string logFile = tmp / "quarnel-clean.log";
-    const std::string runtime = tmp / "runtime";
-    const std::string proj = tmp / "proj";
-    std::unique_ptr<wm::Desktop> desktop;
-    pid_t program = -1;
-    unsigned long main = 0;
     mutable int shots = 0;
 };
 
@@ -218,7 +146,7 @@ TEST_F(Alive, DuringALongCleanTheLogWindowRepaintsPingsAreAnsweredAndClicksWait)
         10s))
         << "the log window kept changing before the clean";
 
-    ASSERT_NO_FATAL_FAILURE(StartClean());
+    ASSERT_NO_FATAL_FAILURE(StartClean(20000));
     // More than the first line: what the window shows changes while the walk runs.
     EXPECT_TRUE(wm::WaitFor([&] { return Shot(log) != before; }, 3s))
         << "the log window still shows what it showed before the clean";
@@ -226,7 +154,7 @@ TEST_F(Alive, DuringALongCleanTheLogWindowRepaintsPingsAreAnsweredAndClicksWait)
     EXPECT_TRUE(PingAnswered(main, 1s)) << "the main window did not answer the ping within 1 s";
     EXPECT_TRUE(PingAnswered(log, 1s)) << "the log window did not answer the ping within 1 s";
     // A click on the "..." button is not handled.
-    desktop->Click(main, 388, desktop->GeometryOf(main).height - 313 + 15);
+    desktop->Click(main, 388, MenuHeight() + 15);
     EXPECT_TRUE(Walking());
     EXPECT_TRUE(desktop->Windows(program, "Project dir:").empty())
         << "a click was handled while the walk ran";
@@ -235,25 +163,10 @@ TEST_F(Alive, DuringALongCleanTheLogWindowRepaintsPingsAreAnsweredAndClicksWait)
 
 TEST_F(Alive, AWindowManagersCloseDuringALongCleanEndsItTruthfullyWithTheSettingsStored) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(StartClean());
+    ASSERT_NO_FATAL_FAILURE(StartClean(20000));
     wm::Run("wmctrl -i -c " + std::to_string(main)); // as the close button does
     ASSERT_EQ(Ended(10s), 0);
 
-    // Every line names a file that is gone, and every file that is gone has its line.
-    const std::string log = readFile(logFile);
-    ASSERT_FALSE(log.empty());
-    ASSERT_EQ(log.back(), '\n');
-    const std::string last = testtree::LogMessages(log).back();
-    ASSERT_EQ(last.rfind("File " + proj + "/", 0), 0u) << last;
-    ASSERT_EQ(last.substr(last.size() - 8), " deleted") << last;
-    EXPECT_FALSE(exists(last.substr(5, last.size() - 13)));
-    const auto deletedLines = std::count(log.begin(), log.end(), '\n') - 1; // "Application started"
-    int remaining = 0;
-    for (int d = 0; d < kDirs; ++d) {
-        remaining += static_cast<int>(listDir(proj + "/d" + std::to_string(d)).size());
-    }
-    EXPECT_GT(remaining, 0) << "the walk ran to its end";
-    EXPECT_EQ(deletedLines + remaining, kDirs * kFilesPerDir);
-    EXPECT_EQ(IniValue(readFile(ini), "ProjectDir"), proj);
+    ExpectATrueLog();
     EXPECT_EQ(IniValue(readFile(ini), "MaxUiLogLines"), "1000"); // written by this run
 }

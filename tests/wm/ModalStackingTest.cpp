@@ -2,26 +2,20 @@
 // openbox: with the log window open, each modal window opens above every window of the program,
 // the stay-on-top windows leave the "above" layer while it is up, and once it is gone they are
 // back there in their order, with "Window always on top" off and on.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Desktop.h"
-#include "TempTree.h"
+#include "ProgramFixture.h"
 
 using namespace testtree;
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kMainTitle = "Quarnel project cleaner";
-constexpr int kDesignedHeight = 313;
 // Right of the log window, which opens centred on the 1024 x 768 screen, so that no click on
 // the main window lands on the log window; the dialogs, centred on the main window, then open
 // partly over the log window.
@@ -40,35 +34,15 @@ std::string Name(const Case& c) {
            (c.alwaysOnTop ? "AlwaysOnTop" : "NotOnTop");
 }
 
-class ModalStacking : public testing::Test {
+class ModalStacking : public wm::ProgramFixture {
 protected:
-    void SetUp() override {
-        desktop = std::make_unique<wm::Desktop>();
-        touch(exe, readFile(QC_EXE_PATH));
-        ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-        mkdirp(tmp / "proj");
-        mkdirp(runtime);
-        ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
-    }
-    void TearDown() override {
-        wm::Stop(program);
-        desktop.reset();
-    }
-
     // Starts the program and waits for its main window. A project directory that does not
     // exist makes the clean button answer with a message box, and nothing is walked.
     void Start(bool alwaysOnTop, const std::string& projectDir) {
-        touch(tmp / "quarnel-clean.ini",
-              "[frmMain]\r\nAppPositionX=" + std::to_string(kMainX) + "\r\nAppPositionY=30\r\n" +
-                  "AlwaysOnTop=" + (alwaysOnTop ? "1" : "0") +
-                  "\r\n[Application]\r\nProjectDir=" + projectDir + "\r\n");
-        program = wm::Spawn({exe}, {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}},
-                            tmp.path());
-        main = desktop->WaitForWindow(program, kMainTitle);
-        ASSERT_NE(main, 0u) << "no main window";
+        Launch("[frmMain]\r\nAppPositionX=" + std::to_string(kMainX) + "\r\nAppPositionY=30\r\n" +
+               "AlwaysOnTop=" + (alwaysOnTop ? "1" : "0") +
+               "\r\n[Application]\r\nProjectDir=" + projectDir + "\r\n");
     }
-
-    int MenuHeight() const { return desktop->GeometryOf(main).height - kDesignedHeight; }
 
     // Clicks at `x`,`y` in the main window (then presses `keys`, xdotool's names) until a window
     // that the window manager did not list before comes; that window, or 0. A click that comes
@@ -145,12 +119,6 @@ protected:
         return text;
     }
 
-    TempDir tmp;
-    std::string exe = tmp / "quarnel-clean";
-    std::string runtime = tmp / "runtime";
-    std::unique_ptr<wm::Desktop> desktop;
-    pid_t program = -1;
-    unsigned long main = 0;
     unsigned long log = 0;
 };
 

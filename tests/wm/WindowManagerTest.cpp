@@ -1,8 +1,5 @@
 // The built program on a display of its own under openbox: what the window manager decides
 // (stacking, maximizing, restoring) and how the program ends on a termination signal.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,64 +7,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "Confine.h"
-#include "Desktop.h"
-#include "IniValue.h"
-#include "LogLine.h"
-#include "TempTree.h"
+#include "ProgramFixture.h"
 
 using namespace testtree;
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kMainTitle = "Quarnel project cleaner";
-
-// The main window's client area: the menu bar, then the designed 407 x 313 below it.
-constexpr int kDesignedHeight = 313;
-
-class WindowManager : public testing::Test {
+class WindowManager : public wm::LongCleanFixture {
 protected:
-    void SetUp() override {
-        desktop = std::make_unique<wm::Desktop>();
-        touch(exe, readFile(QC_EXE_PATH));
-        ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-        mkdirp(tmp / "proj");
-        // A runtime folder of each test's own: programs started side by side share none.
-        mkdirp(runtime);
-        ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
-    }
-    void TearDown() override {
-        wm::Stop(program);
-        desktop.reset();
-    }
-
-    // Starts the program with `iniBody` as its INI file and waits for its main window.
-    void Start(const std::string& iniBody) {
-        touch(ini, iniBody);
-        program = wm::Spawn({exe}, {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}},
-                            tmp.path());
-        main = desktop->WaitForWindow(program, kMainTitle);
-        ASSERT_NE(main, 0u) << "no main window";
-    }
-
-    // Waits for the program to end on its own; its exit code, or -1 when it did not end.
-    int Ended(std::chrono::milliseconds limit) {
-        const int status = wm::WaitForExit(program, limit);
-        if (status == -1) {
-            return -1;
-        }
-        program = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    // Height of the menu bar above the designed client area.
-    int MenuHeight() { return desktop->GeometryOf(main).height - kDesignedHeight; }
-
     // Clicks until the dialog titled `title` is up: a click that comes while the window is
     // still being mapped is lost. Once a dialog is up, the main window takes no more clicks.
     // `keys`, when given, are pressed after each click (xdotool's key names).
@@ -104,21 +56,13 @@ protected:
     // Asks the window manager to close the main window, as its close button does.
     void CloseMain() { wm::Run("wmctrl -i -c " + std::to_string(main)); }
 
-    TempDir tmp;
-    std::string exe = tmp / "quarnel-clean";
-    std::string ini = tmp / "quarnel-clean.ini";
-    std::string logFile = tmp / "quarnel-clean.log";
-    std::string runtime = tmp / "runtime";
-    std::unique_ptr<wm::Desktop> desktop;
-    pid_t program = -1;
-    unsigned long main = 0;
     unsigned long chooser = 0;
 };
 
 } // namespace
 
 TEST_F(WindowManager, DialogsStackAboveAnAlwaysOnTopMainWindow) {
-    Start("[frmMain]\r\nAlwaysOnTop=1\r\n[Application]\r\nProjectDir=" + tmp / "proj" + "\r\n");
+    Launch("[frmMain]\r\nAlwaysOnTop=1\r\n[Application]\r\nProjectDir=" + tmp / "proj" + "\r\n");
     ASSERT_NE(desktop->StateOf(main).find("_NET_WM_STATE_ABOVE"), std::string::npos);
 
     const auto above = [this](unsigned long dialog) {
@@ -144,7 +88,7 @@ TEST_F(WindowManager, DialogsStackAboveAnAlwaysOnTopMainWindow) {
 }
 
 TEST_F(WindowManager, MaximizeWorksAndRestoreReturnsToTheStoredPosition) {
-    Start("[frmMain]\r\nAppPositionX=200\r\nAppPositionY=150\r\n");
+    Launch("[frmMain]\r\nAppPositionX=200\r\nAppPositionY=150\r\n");
     const auto normal = desktop->GeometryOf(main);
     SetMaximized(true);
     ASSERT_TRUE(wm::WaitFor(
@@ -170,7 +114,7 @@ TEST_F(WindowManager, AMaximizedStartKeepsAndRestoresToTheStoredPosition) {
     const std::string maximizedAt = "[frmMain]\r\nAppPositionX=200\r\nAppPositionY=150\r\n"
                                     "Maximized=1\r\n";
     // Closed while maximized: the position stays the stored one.
-    Start(maximizedAt);
+    Launch(maximizedAt);
     ASSERT_TRUE(wm::WaitFor([&] { return Maximized(main); }, 5s));
     CloseMain();
     ASSERT_EQ(Ended(10s), 0);
@@ -180,7 +124,7 @@ TEST_F(WindowManager, AMaximizedStartKeepsAndRestoresToTheStoredPosition) {
     EXPECT_EQ(IniValue(stored, "AppPositionY"), "150");
 
     // Restored: the window goes back there, at its designed size.
-    Start(maximizedAt);
+    Launch(maximizedAt);
     ASSERT_TRUE(wm::WaitFor([&] { return Maximized(main); }, 5s));
     SetMaximized(false);
     ASSERT_TRUE(wm::WaitFor(
@@ -194,7 +138,7 @@ TEST_F(WindowManager, AMaximizedStartKeepsAndRestoresToTheStoredPosition) {
 }
 
 TEST_F(WindowManager, SigtermWithTheChooserOpenEndsTheProgramWithItsSettingsStored) {
-    Start("; kept\r\n[Application]\r\nProjectDir=" + tmp / "proj" + "\r\nFilesToDelete=5\r\n");
+    Launch("; kept\r\n[Application]\r\nProjectDir=" + tmp / "proj" + "\r\nFilesToDelete=5\r\n");
     OpenChooser();
     kill(program, SIGTERM);
     ASSERT_EQ(Ended(3s), 0);
@@ -205,44 +149,13 @@ TEST_F(WindowManager, SigtermWithTheChooserOpenEndsTheProgramWithItsSettingsStor
     EXPECT_EQ(IniValue(stored, "MaxUiLogLines"), "1000"); // written by this run
 }
 
-namespace {
-constexpr int kDirs = 200;
-constexpr int kFilesPerDir = 1000;
-
-std::string FileName(int dir, int file) {
-    return "d" + std::to_string(dir) + "/f" + std::to_string(file) + ".obj";
-}
-} // namespace
-
 TEST_F(WindowManager, SigtermDuringALongCleanEndsItAtOnceWithATrueLogAndTheSettingsStored) {
-    const std::string proj = tmp / "proj";
-    for (int d = 0; d < kDirs; ++d) {
-        mkdirp(proj + "/d" + std::to_string(d));
-        for (int f = 0; f < kFilesPerDir; ++f) {
-            const int fd = open((proj + "/" + FileName(d, f)).c_str(), O_CREAT | O_WRONLY, 0644);
-            ASSERT_GE(fd, 0);
-            close(fd);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeTree());
     // Changes stay inside this test's tree: the program inherits the confinement.
     SandboxIn(tmp.path());
-    Start("[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=1\r\nProjectDir=" + proj +
-          "\r\n");
-    const auto logSize = [this] {
-        struct stat st {};
-        return stat(logFile.c_str(), &st) == 0 ? st.st_size : 0;
-    };
-    const auto started = logSize(); // "Application started"
-    // A click that comes while the window is still being mapped is lost: click again until
-    // the walk logs. The walk blocks the event loop, so no click reaches a running walk.
-    const int height = desktop->GeometryOf(main).height;
-    ASSERT_TRUE(wm::WaitFor(
-        [&] {
-            desktop->Click(main, 323, height - 37); // "Clean project directory"
-            return wm::WaitFor([&] { return logSize() > started; }, 1s);
-        },
-        15s));
-    ASSERT_TRUE(wm::WaitFor([&] { return logSize() > 100000; }, 30s));
+    Launch("[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=1\r\nProjectDir=" + proj +
+           "\r\n");
+    ASSERT_NO_FATAL_FAILURE(StartClean(100000));
 
     // What the walk does after the signal is counted in log lines, not in time, which a loaded
     // machine stretches: the program is held still while the lines so far are counted and the
@@ -265,21 +178,5 @@ TEST_F(WindowManager, SigtermDuringALongCleanEndsItAtOnceWithATrueLogAndTheSetti
     // The walk ends with the entry in hand: at most its one line comes after the signal.
     EXPECT_LE(lines() - before, 1);
 
-    // Every line names a file that is gone, and every file that is gone has its line.
-    const std::string log = readFile(logFile);
-    ASSERT_FALSE(log.empty());
-    ASSERT_EQ(log.back(), '\n');
-    const std::string last = testtree::LogMessages(log).back();
-    ASSERT_EQ(last.rfind("File " + proj + "/", 0), 0u) << last;
-    ASSERT_EQ(last.substr(last.size() - 8), " deleted") << last;
-    EXPECT_FALSE(exists(last.substr(5, last.size() - 13)));
-    const auto deletedLines = std::count(log.begin(), log.end(), '\n') - 1; // "Application started"
-    int remaining = 0;
-    for (int d = 0; d < kDirs; ++d) {
-        remaining += static_cast<int>(listDir(proj + "/d" + std::to_string(d)).size());
-    }
-    EXPECT_GT(remaining, 0) << "the walk ran to its end";
-    EXPECT_EQ(deletedLines + remaining, kDirs * kFilesPerDir);
-
-    EXPECT_EQ(IniValue(readFile(ini), "ProjectDir"), proj);
+    ExpectATrueLog();
 }

@@ -108,6 +108,18 @@ void AppendEscaped(std::string& out, std::string_view path) {
     out.append(path.data() + kept, path.size() - kept);
 }
 
+bool NeedsNoEscape(std::string_view path) {
+    // Without an early exit, so that the compiler can take many bytes a step: nearly every path
+    // needs no escape and is read to its end anyway.
+    unsigned escape = 0;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        escape |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F) |
+                  static_cast<unsigned>(kEscapeBackslash && byte == '\\');
+    }
+    return escape == 0;
+}
+
 std::string EscapeControlBytes(const std::string& path) {
     std::string escaped;
     escaped.reserve(EscapedLength(path));

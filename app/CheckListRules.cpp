@@ -10,6 +10,17 @@ CheckListRules::CheckListRules(const QListWidget& list) {
         items.push_back(
             {item.checkState() == Qt::Checked, QFile::encodeName(item.text()).toStdString()});
     }
+    tickChanges =
+        QObject::connect(&list, &QListWidget::itemChanged, [this, &list](QListWidgetItem* item) {
+            const int row = list.row(item);
+            if (row >= 0 && static_cast<size_t>(row) < items.size()) {
+                items[static_cast<size_t>(row)].checked = item->checkState() == Qt::Checked;
+            }
+        });
+}
+
+CheckListRules::~CheckListRules() {
+    QObject::disconnect(tickChanges);
 }
 
 int CheckListRules::ItemCount() const {

@@ -24,12 +24,10 @@ public:
     int ItemCount() const override;
     bool Checked(int index) const override;
     const std::string& ItemText(int index) const override;
+    const unsigned char* TickBytes() const override;
 
 private:
-    struct Item {
-        bool checked = false;
-        std::string text;
-    };
-    std::vector<Item> items;
+    std::vector<unsigned char> ticks; // by index, 1 for ticked; never resized
+    std::vector<std::string> texts;
     QMetaObject::Connection tickChanges;
 };

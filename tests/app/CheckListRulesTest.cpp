@@ -26,6 +26,8 @@ TEST(CheckListRules, EachTickIsTheListsOwnAtTheMomentItIsAsked) {
     EXPECT_FALSE(rules.Checked(1));
     EXPECT_TRUE(rules.Checked(2));
     EXPECT_EQ(rules.ItemText(1), "*.t\xc3\xa4s");
+    const unsigned char* ticks = rules.TickBytes(); // what the walk reads at every entry
+    ASSERT_NE(ticks, nullptr);
 
     // Ticks changed while the rules live, as events handled during a walk could change them.
     second->setCheckState(Qt::Checked);
@@ -33,8 +35,12 @@ TEST(CheckListRules, EachTickIsTheListsOwnAtTheMomentItIsAsked) {
     EXPECT_FALSE(rules.Checked(0));
     EXPECT_TRUE(rules.Checked(1));
     EXPECT_TRUE(rules.Checked(2));
+    EXPECT_EQ(ticks[0], 0);
+    EXPECT_NE(ticks[1], 0);
+    EXPECT_NE(ticks[2], 0);
     second->setCheckState(Qt::PartiallyChecked); // not a tick
     EXPECT_FALSE(rules.Checked(1));
+    EXPECT_EQ(ticks[1], 0);
 }
 
 TEST(CheckListRules, RulesGoneLeaveTheListAlone) {

@@ -1,5 +1,8 @@
 #include "Utils.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "FileUtils.h"
 
 std::string MakeSubdirMask(const std::string& mask, const std::string& name) {
@@ -109,15 +112,31 @@ void AppendEscaped(std::string& out, std::string_view path) {
 }
 
 bool NeedsNoEscape(std::string_view path) {
-    // Without an early exit, so that the compiler can take many bytes a step: nearly every path
-    // needs no escape and is read to its end anyway.
-    unsigned escape = 0;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        escape |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F) |
-                  static_cast<unsigned>(kEscapeBackslash && byte == '\\');
+    // Nearly every path needs no escape: eight bytes a step, with the word-wide byte tests of
+    // the usual bit tricks (a byte below 0x20, or one equal to 0x7F or a backslash, sets its
+    // top bit in the result; a byte 0x80 or above never does).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+    std::size_t at = 0;
+    for (; at + 8 <= path.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, path.data() + at, sizeof word);
+        std::uint64_t found =
+            ((word - kOnes * 0x20) & ~word & kHighs) | zeroByte(word ^ (kOnes * 0x7F));
+        if (kEscapeBackslash) {
+            found |= zeroByte(word ^ (kOnes * '\\'));
+        }
+        if (found != 0) {
+            return false;
+        }
     }
-    return escape == 0;
+    for (; at < path.size(); ++at) {
+        if (NeedsEscape(static_cast<unsigned char>(path[at]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string EscapeControlBytes(const std::string& path) {

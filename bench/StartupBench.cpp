@@ -7,13 +7,15 @@
 // object and its four windows, as the process entry makes them, with no INI file), and
 // startup-empty beside it (EmptyWindow.cpp), in turn; each child reports the time from just before
 // its exec to its first paint. It uses the display or platform of its environment (`xvfb-run -a
-// startup-bench` for the program's usual xcb). Prints the medians, then their difference as
+// startup-bench` for the program's usual xcb). Prints the medians, the middle of the differences
+// within pairs (how much the load moved the figure), then the medians' difference as
 // "startup above empty window: N ms".
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +122,17 @@ int main(int argc, char** argv) {
         }
         const double programMs = bench::Median(program);
         const double emptyMs = bench::Median(empty);
+        // Each pair ran back to back, so a moment of load weighs on both of it: the pairs'
+        // differences show how far the figure below can be trusted on a busy machine.
+        std::vector<double> paired;
+        for (int i = 0; i < runs; ++i) {
+            paired.push_back(program[static_cast<size_t>(i)] - empty[static_cast<size_t>(i)]);
+        }
+        std::sort(paired.begin(), paired.end());
+        std::printf("pairs (program less empty, one after the other): median %.1f ms, middle half "
+                    "%.1f to %.1f ms\n",
+                    bench::Median(paired), paired[paired.size() / 4],
+                    paired[(paired.size() * 3) / 4]);
         std::printf("start to first paint, median of %d: program %.1f ms, empty QMainWindow %.1f "
                     "ms\n",
                     runs, programMs, emptyMs);

@@ -13,6 +13,11 @@
 
 namespace {
 
+// Item `index`'s tick as `list` holds it now.
+bool Ticked(const RuleList& list, const unsigned char* ticks, int index) {
+    return ticks != nullptr ? ticks[index] != 0 : list.Checked(index);
+}
+
 // What every level of one walk shares.
 struct Walk {
     const RuleList& dirs;
@@ -47,8 +52,9 @@ struct Walk {
 void RecycleIfNamed(DirRef dir, const std::string& name, const Walk& walk) {
     const RuleList& dirs = walk.dirs;
     const int count = dirs.ItemCount();
+    const unsigned char* ticks = dirs.TickBytes();
     for (int i = 0; i < count; ++i) {
-        if (!dirs.Checked(i) || dirs.ItemText(i) != name) {
+        if (!Ticked(dirs, ticks, i) || dirs.ItemText(i) != name) {
             continue;
         }
         const int status = SendToRecycleBin(dir, name);
@@ -64,8 +70,9 @@ void RecycleIfNamed(DirRef dir, const std::string& name, const Walk& walk) {
 void DeleteIfMatched(DirRef dir, const std::string& name, const Walk& walk) {
     const RuleList& files = walk.files;
     const int count = files.ItemCount();
+    const unsigned char* ticks = files.TickBytes();
     for (int i = 0; i < count; ++i) {
-        if (!files.Checked(i) || !walk.Pattern(i).Matches(name.c_str(), name.size())) {
+        if (!Ticked(files, ticks, i) || !walk.Pattern(i).Matches(name.c_str(), name.size())) {
             continue;
         }
         if (DeleteFileAt(dir, name)) {

@@ -35,6 +35,11 @@ std::string ShownPath(const std::string& path, std::size_t room) {
 }
 
 void AppendShownPath(std::string& out, std::string_view path, std::size_t room) {
+    // The usual path: nothing to escape and room enough, in one pass over its bytes.
+    if (path.size() <= room && NeedsNoEscape(path)) {
+        out.append(path);
+        return;
+    }
     if (EscapedLength(path) <= room) {
         AppendEscaped(out, path);
         return;

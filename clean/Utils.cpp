@@ -1,5 +1,8 @@
 #include "Utils.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "FileUtils.h"
 
 std::string MakeSubdirMask(const std::string& mask, const std::string& name) {
@@ -106,6 +109,34 @@ void AppendEscaped(std::string& out, std::string_view path) {
         }
     }
     out.append(path.data() + kept, path.size() - kept);
+}
+
+bool NeedsNoEscape(std::string_view path) {
+    // Nearly every path needs no escape: eight bytes a step, with the word-wide byte tests of
+    // the usual bit tricks (a byte below 0x20, or one equal to 0x7F or a backslash, sets its
+    // top bit in the result; a byte 0x80 or above never does).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+    std::size_t at = 0;
+    for (; at + 8 <= path.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, path.data() + at, sizeof word);
+        std::uint64_t found =
+            ((word - kOnes * 0x20) & ~word & kHighs) | zeroByte(word ^ (kOnes * 0x7F));
+        if (kEscapeBackslash) {
+            found |= zeroByte(word ^ (kOnes * '\\'));
+        }
+        if (found != 0) {
+            return false;
+        }
+    }
+    for (; at < path.size(); ++at) {
+        if (NeedsEscape(static_cast<unsigned char>(path[at]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string EscapeControlBytes(const std::string& path) {

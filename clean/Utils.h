@@ -47,3 +47,6 @@ std::size_t EscapedLength(std::string_view path);
 
 // Appends EscapeControlBytes(path) to `out`.
 void AppendEscaped(std::string& out, std::string_view path);
+
+// Whether EscapeControlBytes(path) is path itself (no byte of it needs an escape).
+bool NeedsNoEscape(std::string_view path);

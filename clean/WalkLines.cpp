@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "CLog.h"
 #include "ShownPath.h"
@@ -37,6 +38,23 @@ const std::array<std::size_t, std::size(kWalkLines)>& StatuslessRooms() {
 
 } // namespace
 
+// LogWalkLine writes the kinds without a status by hand, which holds for a format whose one
+// conversion is a "%s".
+constexpr bool OnePathConversion(std::string_view format) {
+    const std::size_t at = format.find('%');
+    return at != std::string_view::npos && at + 1 < format.size() && format[at + 1] == 's' &&
+           format.find('%', at + 1) == std::string_view::npos;
+}
+constexpr bool StatuslessFormatsHoldOnePath() {
+    for (const WalkLineFormat& row : kWalkLines) {
+        if (!row.withStatus && !OnePathConversion(row.format)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(StatuslessFormatsHoldOnePath());
+
 static_assert(std::size(kWalkLines) == 4);
 static_assert(kWalkLines[static_cast<std::size_t>(WalkLineKind::DirDeleted)].kind ==
                       WalkLineKind::DirDeleted &&
@@ -58,17 +76,25 @@ std::size_t PathRoom(WalkLineKind kind, int status) {
 }
 
 void LogWalkLine(WalkLineKind kind, std::string_view path, int status) {
+    const WalkLineFormat& row = Row(kind);
+    if (!row.withStatus) {
+        // The format's text around its one "%s" (it has no other conversion), with the shown
+        // path between: the same bytes as the format would write, without formatting each line.
+        static std::string message;
+        const std::string_view format = row.format;
+        const std::size_t at = format.find("%s");
+        message.assign(format, 0, at);
+        AppendShownPath(message, path, PathRoom(kind, status));
+        message.append(format, at + 2);
+        CLog::Instance()->LogMessage(message);
+        return;
+    }
     static std::string shown;
     shown.clear();
     AppendShownPath(shown, path, PathRoom(kind, status));
-    const WalkLineFormat& row = Row(kind);
     // The formats are the table's own literals.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    if (row.withStatus) {
-        CLog::Instance()->Log(row.format, shown.c_str(), status);
-    } else {
-        CLog::Instance()->Log(row.format, shown.c_str());
-    }
+    CLog::Instance()->Log(row.format, shown.c_str(), status);
 #pragma GCC diagnostic pop
 }

@@ -1,5 +1,6 @@
 #include "CLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdarg>
@@ -70,7 +71,18 @@ void CLog::Log(const char* format, ...) {
     if (written > space - 1) {
         written = space - 1;
     }
-    const int length = prefix + written;
+    Deliver(prefix + written);
+}
+
+void CLog::LogMessage(std::string_view message) {
+    const int prefix = WriteStamp(lineBuffer);
+    std::size_t written = std::min(message.find('\0'), message.size());
+    written = std::min(written, static_cast<std::size_t>(kMaxMessageLength));
+    std::memcpy(lineBuffer + prefix, message.data(), written);
+    Deliver(prefix + static_cast<int>(written));
+}
+
+void CLog::Deliver(int length) {
     lineBuffer[length] = '\n';
     lineBuffer[length + 1] = '\0';
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "CSingleton.h"
 
@@ -38,8 +39,15 @@ public:
     // reaches the receiver.
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // Logs `message` as it is, as Log("%s", message) would: up to its first zero byte, if any,
+    // and cut at kMaxMessageLength. For lines built by the caller, which need no formatting.
+    void LogMessage(std::string_view message);
+
     const std::string& FilePath() const { return filePath; }
 
 private:
+    // The line of `length` bytes in the shared buffer, stamp included, to the file and receiver.
+    void Deliver(int length);
+
     std::string filePath;
 };

@@ -23,3 +23,19 @@ TEST(EscapeControlBytes, WritesControlBytesAndBackslashVisiblyAndKeepsEverything
     EXPECT_EQ(EscapeControlBytes("100%s%d"), "100%s%d");
     EXPECT_EQ(EscapeControlBytes(""), "");
 }
+
+// Every byte value at every place of a word-wide step and of the bytes after the last step,
+// among bytes that need no escape, some of them with the top bit set.
+TEST(NeedsNoEscape, AgreesWithTheEscapeForEveryByteAtEveryPlace) {
+    const std::string plain = "ab\x80\xff~ 0Z\x7e\xc3\xa4yz!/.\x20";
+    ASSERT_TRUE(NeedsNoEscape(plain));
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+        for (int value = 0; value < 256; ++value) {
+            std::string text = plain;
+            text[at] = static_cast<char>(value);
+            EXPECT_EQ(NeedsNoEscape(text), EscapeControlBytes(text) == text)
+                << "byte " << value << " at " << at;
+        }
+    }
+    EXPECT_TRUE(NeedsNoEscape(""));
+}

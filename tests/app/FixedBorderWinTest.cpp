@@ -47,11 +47,5 @@ TEST(FixedBorderWin, TheMainWindowHasNoSizingFrameAndStillMaximizes) {
     ShowWindow(hwnd, SW_MAXIMIZE);
     EXPECT_TRUE(QTest::qWaitFor([&] { return main.isMaximized(); }, 5000));
     EXPECT_EQ(StyleOf(hwnd) & WS_THICKFRAME, 0);
-    if (qEnvironmentVariableIsSet("QC_FIXED_BORDER_SHOT")) {
-        ShowWindow(hwnd, SW_RESTORE);
-        QTest::qWait(200);
-        main.move(0, 0);
-        QTest::qWait(15000); // for a screenshot taken from outside
-    }
     main.close();
 }

@@ -35,10 +35,17 @@ TEST(MessageBoxOnScreenWin, ABoxOverTheMainWindowAtTheTopLeftIsFullyOnTheScreen)
                 return;
             }
             poll.stop();
-            QTest::qWait(200); // the box is brought inside once the loop turns
-            frame = box->frameGeometry();
-            available = box->screen()->availableGeometry();
-            GetWindowRect(reinterpret_cast<HWND>(box->winId()), &system);
+            // The box is brought inside once the loop turns: wait for that, within a deadline,
+            // and keep what was seen last either way.
+            QTest::qWaitFor(
+                [&] {
+                    frame = box->frameGeometry();
+                    available = box->screen()->availableGeometry();
+                    GetWindowRect(reinterpret_cast<HWND>(box->winId()), &system);
+                    return available.contains(frame) && system.left >= available.left() &&
+                           system.top >= available.top();
+                },
+                5000);
             box->accept();
         }
     });

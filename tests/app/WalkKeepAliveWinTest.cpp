@@ -82,14 +82,33 @@ TEST(WalkKeepAliveWin, DuringAWalkTheWindowIsNotHungRepaintsAndAWmCloseWaitsForI
     std::atomic<bool> asked{false};
     std::atomic<bool> posted{false};
     std::atomic<bool> painted{false};
+    std::atomic<bool> walking{false};
     std::thread shell([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        using Clock = std::chrono::steady_clock;
+        // Each wait is for its condition, asked every 10 ms, within a deadline.
+        const auto until = [](const auto& done, Clock::time_point deadline) {
+            while (!done() && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return done();
+        };
+        if (!until([&] { return walking.load(); }, Clock::now() + std::chrono::seconds(5))) {
+            asked = true;
+            return;
+        }
+        const auto walkStart = Clock::now();
         InvalidateRect(hwnd, nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        // WM_PAINT handled: nothing of the window is left to paint.
-        painted = GetUpdateRect(hwnd, nullptr, FALSE) == FALSE;
+        // WM_PAINT handled: nothing of the window is left to paint, and it painted again.
+        painted = until(
+            [&] {
+                return GetUpdateRect(hwnd, nullptr, FALSE) == FALSE &&
+                       window.paints.load() > paintsBefore.load();
+            },
+            walkStart + std::chrono::seconds(3));
         paintsAfter = window.paints.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        // What the system's test asks is whether the window went five seconds without taking
+        // messages: it means something only once the walk has run longer than that.
+        std::this_thread::sleep_until(walkStart + std::chrono::milliseconds(5500));
         hung = IsHungAppWindow(hwnd) != FALSE;
         posted = PostMessageW(hwnd, WM_CLOSE, 0, 0) != FALSE;
         asked = true;
@@ -99,6 +118,7 @@ TEST(WalkKeepAliveWin, DuringAWalkTheWindowIsNotHungRepaintsAndAWmCloseWaitsForI
         paintsBefore = window.paints.load();
         window.update();
         WalkKeepAlive alive(&window);
+        walking = true;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
         while (!asked && std::chrono::steady_clock::now() < end) {
             Walk(alive, std::chrono::milliseconds(10));

@@ -1,10 +1,10 @@
 // Cleans a tree of awkward names through the program's own windows, with every item of both
 // lists ticked and "Log to file" on, and prints the log file with each line's time stamp cut
 // off and the work directory written as "<work>": the same program gives the same text, so two
-// builds can be compared byte for byte (`special-tree-log > before.txt`, later `> after.txt`,
+// builds can be compared byte for byte (`awkward-names-log > before.txt`, later `> after.txt`,
 // then cmp).
 //
-//   special-tree-log [--base DIR]
+//   awkward-names-log [--base DIR]
 //
 // The tree holds names with a newline, a tab, a backslash, '%' and invalid UTF-8, names of 244
 // bytes (some of control bytes, so that their lines are shortened), a read-only file, symbolic
@@ -232,15 +232,15 @@ int main(int argc, char** argv) {
         std::string base;
         for (int i = 1; i < argc; i += 2) {
             if (std::string(argv[i]) != "--base" || i + 1 >= argc) {
-                throw std::runtime_error("usage: special-tree-log [--base DIR]");
+                throw std::runtime_error("usage: awkward-names-log [--base DIR]");
             }
             base = argv[i + 1];
         }
-        const std::string work = bench::MakeWorkDir(base, "special-tree");
-        return bench::RunConfinedIn(work, "special-tree-log",
+        const std::string work = bench::MakeWorkDir(base, "awkward-names");
+        return bench::RunConfinedIn(work, "awkward-names-log",
                                     [&] { return RunConfined(work, argv[0]); });
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "special-tree-log: %s\n", e.what());
+        std::fprintf(stderr, "awkward-names-log: %s\n", e.what());
         return 1;
     }
 }

@@ -30,6 +30,51 @@ function(qc_package_of file result)
     set(${result} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
+# The Debian archive this machine's apt sources name first (deb822 "URIs:" in sources.list.d,
+# else a "deb" line of sources.list), without its trailing slash; empty when there is none.
+function(qc_debian_archive result)
+    set(archive "")
+    file(GLOB deb822 /etc/apt/sources.list.d/*.sources)
+    foreach(sources IN LISTS deb822)
+        file(STRINGS ${sources} uris REGEX "^URIs:")
+        if(uris)
+            list(GET uris 0 line)
+            string(REGEX REPLACE "^URIs:[ \t]*([^ \t]+).*" "\\1" archive "${line}")
+            break()
+        endif()
+    endforeach()
+    if(archive STREQUAL "" AND EXISTS /etc/apt/sources.list)
+        file(STRINGS /etc/apt/sources.list debs REGEX "^deb[ \t]")
+        if(debs)
+            list(GET debs 0 line)
+            string(REGEX REPLACE "^deb[ \t]+(\\[[^]]*\\][ \t]+)?([^ \t]+).*" "\\2" archive
+                "${line}")
+        endif()
+    endif()
+    string(REGEX REPLACE "/+$" "" archive "${archive}")
+    set(${result} "${archive}" PARENT_SCOPE)
+endfunction()
+
+# How to fetch the Debian source package `source` at `version`: its folder in the archive's pool
+# (as Debian lays it out: lib<letter>/ for lib*, else the first letter) while that version is
+# there, and apt-get source.
+function(qc_source_where source version result)
+    qc_debian_archive(archive)
+    set(where "`apt-get source ${source}=${version}`")
+    if(NOT archive STREQUAL "")
+        if(source MATCHES "^lib")
+            string(SUBSTRING "${source}" 0 4 pool)
+        else()
+            string(SUBSTRING "${source}" 0 1 pool)
+        endif()
+        set(where "${archive}/pool/main/${pool}/${source}/ (this machine's Debian archive, while
+          that version is in it) and, on Debian, ${where}")
+    else()
+        set(where "on Debian, ${where}")
+    endif()
+    set(${result} "${where}" PARENT_SCOPE)
+endfunction()
+
 set(licenses ${QC_DEPLOY_DIR}/licenses)
 file(REMOVE_RECURSE ${licenses})
 file(MAKE_DIRECTORY ${licenses})
@@ -76,6 +121,7 @@ string(REGEX MATCH "^[0-9.]+" qt_upstream_version "${qt_source_version}")
 qc_license_text(/usr/share/common-licenses/LGPL-3 LGPL-3.txt)
 qc_license_text(/usr/share/common-licenses/GPL-3 GPL-3.txt)
 qc_license_text(/usr/share/doc/libqt6core6/copyright qt6-base-copyright.txt)
+qc_source_where(qt6-base ${qt_source_version} qt_source_where)
 
 string(REPLACE "/" "\\" qt_names "${qt_files}")
 list(JOIN qt_names "\n  " qt_names)
@@ -98,8 +144,7 @@ Built from: the Debian source package qt6-base ${qt_source_version}, cross-compi
 Source:   quarnel-clean-${QC_VERSION}-win64-qt-source.tar, published beside this package,
           holds that Debian source package and the two build files, with the steps to
           rebuild these DLLs (its README.txt). The Debian source package is also at
-          https://snapshot.debian.org/package/qt6-base/${qt_source_version}/ and, on Debian,
-          from `apt-get source qt6-base=${qt_source_version}`. The program loads these DLLs
+          ${qt_source_where}. The program loads these DLLs
           from its own folder: a rebuilt or modified Qt of the same version replaces them there.
 ")
 
@@ -132,6 +177,7 @@ foreach(entry IN LISTS runtime_files)
         message(FATAL_ERROR "Notices: ${name} comes from the unknown source ${source_package}")
     endif()
     qc_license_text(/usr/share/doc/${package}/copyright ${runtime_copyright_${source_package}})
+    qc_source_where(${source_package} ${source_version} runtime_source_where)
     execute_process(COMMAND dpkg-query -W -f=\${Version} ${package}
         OUTPUT_VARIABLE package_version OUTPUT_STRIP_TRAILING_WHITESPACE)
     string(APPEND notice "
@@ -141,8 +187,7 @@ ${name}, of the compiler's runtime:
 Licence:  ${runtime_licence_${key}}.
 Built from: the Debian source package ${source_package} ${source_version} (the file as the
           binary package ${package} ${package_version} installs it).
-Source:   https://snapshot.debian.org/package/${source_package}/${source_version}/ and, on
-          Debian, `apt-get source ${source_package}=${source_version}`.
+Source:   ${runtime_source_where}.
 ")
 endforeach()
 

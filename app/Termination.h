@@ -5,7 +5,7 @@ class QWidget;
 
 // How the program is asked to end: one implementation per platform (TerminationPosix.cpp:
 // SIGTERM, SIGINT and SIGHUP; TerminationWin.cpp: console control events, log-off, a WM_CLOSE
-// waiting in the main window's queue). Application forwards to these; the rest of the program
+// of the main window, which a walk sees when it lets the loop turn). Application forwards to these; the rest of the program
 // asks Application.
 
 // From now on a request to end the run turns TerminationRequested() true at once (so that a

@@ -68,7 +68,7 @@ void InstallTerminationHandlers(QApplication* app, QWidget* window) {
         closer = app;
     }
     // A WM_CLOSE (taskkill without /F, say) closes the window through Qt's close event once the
-    // loop runs; TerminationRequested() sees it waiting before that. Log-off asks through the
+    // loop runs (during a walk, WalkKeepAlive turns it into a request). Log-off asks through the
     // session manager.
     QObject::connect(app, &QGuiApplication::commitDataRequest, app, [] {
         terminationRequested = true;
@@ -83,19 +83,9 @@ void RemoveTerminationHandlers() {
 }
 
 bool TerminationRequested() {
-    // Only Qt's Windows platform gives the window a native handle.
-    static const bool nativeWindows = QGuiApplication::platformName() == QLatin1String("windows");
-    if (!terminationRequested && nativeWindows && terminationTarget) {
-        // Only a WM_CLOSE posted to the main window's own queue, which is this thread's while it
-        // walks; PM_QS_POSTMESSAGE keeps sent messages from being handled here, inside the walk.
-        if (const WId id = terminationTarget->internalWinId()) {
-            MSG message;
-            if (PeekMessageW(&message, reinterpret_cast<HWND>(id), WM_CLOSE, WM_CLOSE,
-                             PM_NOREMOVE | PM_QS_POSTMESSAGE)) {
-                terminationRequested = true;
-            }
-        }
-    }
+    // A WM_CLOSE that comes while a walk runs reaches the window when the walk lets the loop
+    // turn (WalkKeepAlive, about every 100 ms), which asks for the end (RequestTermination):
+    // nothing is looked up in the message queue at every entry.
     return terminationRequested;
 }
 

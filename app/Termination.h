@@ -5,8 +5,8 @@ class QWidget;
 
 // How the program is asked to end: one implementation per platform (TerminationPosix.cpp:
 // SIGTERM, SIGINT and SIGHUP; TerminationWin.cpp: console control events, log-off, a WM_CLOSE
-// of the main window, which a walk sees when it lets the loop turn). Application forwards to these; the rest of the program
-// asks Application.
+// of the main window, which a walk sees when it lets the loop turn). Application forwards to these;
+// the rest of the program asks Application.
 
 // From now on a request to end the run turns TerminationRequested() true at once (so that a
 // running clean stops after the entry in hand), and as soon as the event loop runs again, and no

@@ -3,8 +3,7 @@
 #ifdef QC_PROGRAM_PICTURE_PNG
 #include <QImage>
 #else
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
 #endif
 
 // The picture lives in this static library's resources; referencing their initializer keeps the
@@ -37,14 +36,19 @@ QPixmap ProgramPicture(QSize size, qreal ratio) {
     return picture;
 }
 #else
+// Through Qt's SVG image plugin, which is loaded when the picture is first drawn: the start,
+// which shows no picture before the main window's first paint, does not load the SVG module.
 QPixmap ProgramPicture(QSize size, qreal ratio) {
     initAboutResources();
-    QPixmap picture(size * ratio);
-    picture.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/about/quarnel-clean.svg"));
-    QPainter painter(&picture);
-    renderer.render(&painter);
-    painter.end();
+    QImageReader reader(QStringLiteral(":/about/quarnel-clean.svg"), "svg");
+    reader.setScaledSize(size * ratio);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        // No SVG plugin: an empty picture of the asked size, as the layout expects one.
+        image = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
+    QPixmap picture = QPixmap::fromImage(image);
     picture.setDevicePixelRatio(ratio);
     return picture;
 }

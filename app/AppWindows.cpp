@@ -8,6 +8,7 @@
 #include "FormAbout.h"
 #include "FormLog.h"
 #include "FormMain.h"
+#include "CLog.h"
 #include "FormSettings.h"
 #include "ProgramPicture.h"
 
@@ -23,8 +24,8 @@ template <class Form> void DestroyForm(std::unique_ptr<Form>& owner, Form*& glob
     global = nullptr;
 }
 
-// The main window's actions that open the two dialogs.
-constexpr const char* kDialogActions[] = {"actShowSettings", "actShowAbout"};
+// The main window's actions that open the two dialogs and the log window.
+constexpr const char* kDialogActions[] = {"actShowSettings", "actShowAbout", "actShowLog"};
 } // namespace
 
 AppWindows::AppWindows(const std::string& exeName, Dialogs dialogs) {
@@ -32,18 +33,23 @@ AppWindows::AppWindows(const std::string& exeName, Dialogs dialogs) {
     if (dialogs == Dialogs::Now) {
         QApplication::setWindowIcon(ProgramIcon());
     }
+    if (dialogs == Dialogs::AfterFirstPaint) {
+        // The main window logs its start when it is shown, before the log window exists.
+        CLog* clog = CLog::Instance();
+        clog->callback = &AppWindows::KeepEarlyLine;
+        clog->callbackData = this;
+    }
     try {
         CreateForm(main, frmMain, exeName);
         if (dialogs == Dialogs::Now) {
             MakeDialogs();
+            MakeLogWindow();
         }
-        CreateForm(log, frmLog);
     } catch (...) {
         DestroyAll();
         throw;
     }
     main->setAttribute(Qt::WA_QuitOnClose, true);
-    log->setAttribute(Qt::WA_QuitOnClose, false);
     if (dialogs == Dialogs::AfterFirstPaint) {
         for (const char* name : kDialogActions) {
             if (auto* action = main->findChild<QAction*>(QLatin1String(name))) {
@@ -65,6 +71,13 @@ bool AppWindows::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, this, [this] {
             QApplication::setWindowIcon(ProgramIcon());
             MakeDialogs();
+            MakeLogWindow();
+            // The log window takes over as the log's receiver, after the lines kept until now.
+            main->ConnectLogWindow();
+            for (const std::string& line : earlyLines) {
+                TfrmLog::OnLog(log.get(), line.c_str());
+            }
+            earlyLines = {};
             for (const char* name : kDialogActions) {
                 if (auto* action = main->findChild<QAction*>(QLatin1String(name))) {
                     action->setEnabled(true);
@@ -84,7 +97,20 @@ void AppWindows::MakeDialogs() {
     about->setAttribute(Qt::WA_QuitOnClose, false);
 }
 
+void AppWindows::MakeLogWindow() {
+    CreateForm(log, frmLog);
+    log->setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void AppWindows::KeepEarlyLine(void* context, const char* line) {
+    static_cast<AppWindows*>(context)->earlyLines.emplace_back(line);
+}
+
 void AppWindows::DestroyAll() {
+    if (CLog::Exists() && CLog::Instance()->callbackData == this) {
+        CLog::Instance()->callback = nullptr;
+        CLog::Instance()->callbackData = nullptr;
+    }
     DestroyForm(log, frmLog);
     DestroyForm(about, frmAbout);
     DestroyForm(settings, frmSettings);

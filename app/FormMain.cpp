@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,7 +66,15 @@ TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), exeName(std::move(exeName)) {
     InstallAccessibleInterfaces();
     ButtonKeys::Install();
-    ui->setupUi(this);
+    {
+        // The directory field lays out its text in the application's font before it takes the
+        // window's. With the window's font standing in as the application's meanwhile, that is
+        // the one font resolved and loaded before the first paint, not a second one besides.
+        const QFont applicationFont = QGuiApplication::font();
+        QGuiApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+        ui->setupUi(this);
+        QGuiApplication::setFont(applicationFont);
+    }
     // Items of the designed height, so that every item shows in the designed lists, and boxes
     // that can be seen on any palette.
     auto* tickStyle = new TickBoxStyle(kTickItemHeight);
@@ -132,14 +141,18 @@ void TfrmMain::FormCreate() {
 void TfrmMain::FormShow() {
     if (!firstShowDone) {
         firstShowDone = true;
-        if (frmLog != nullptr) {
-            ApplyLogLinesLimit();
-            CLog* log = CLog::Instance();
-            log->callback = &TfrmLog::OnLog;
-            log->callbackData = frmLog;
-        }
+        ConnectLogWindow();
     }
     CLog::Instance()->Log("Application started");
+}
+
+void TfrmMain::ConnectLogWindow() {
+    if (frmLog != nullptr) {
+        ApplyLogLinesLimit();
+        CLog* log = CLog::Instance();
+        log->callback = &TfrmLog::OnLog;
+        log->callbackData = frmLog;
+    }
 }
 
 void TfrmMain::FormCloseQuery(bool& canClose) {

@@ -26,7 +26,10 @@ public:
     void CleanDirectory(std::string mask);
 
     void FormCreate();
+    // On the first show, connects the log window (ConnectLogWindow); then logs the start.
     void FormShow();
+    // When frmLog exists: gives it the settings' line limit and makes it the log's receiver.
+    void ConnectLogWindow();
     // Stores the settings; always allows the close.
     void FormCloseQuery(bool& canClose);
     void FormDestroy();

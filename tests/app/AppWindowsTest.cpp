@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "AppWindows.h"
+#include "CLog.h"
 #include "DeferredIconStyle.h"
 #include "FormAbout.h"
 #include "FormLog.h"
@@ -44,13 +46,25 @@ std::string ExeIn(const auto& tmp) {
 }
 
 bool ActionsEnabled() {
-    for (const char* name : {"actShowSettings", "actShowAbout"}) {
+    for (const char* name : {"actShowSettings", "actShowAbout", "actShowLog"}) {
         const auto* action = frmMain->findChild<QAction*>(QLatin1String(name));
         if (action == nullptr || !action->isEnabled()) {
             return false;
         }
     }
     return true;
+}
+// The log window's lines without their time stamps, oldest first.
+QStringList LoggedMessages(TfrmLog& window) {
+    window.show();
+    window.tmrUpdateTimer();
+    const auto* list = window.findChild<QListView*>(QStringLiteral("ListView"));
+    QStringList messages;
+    for (int row = 0; list != nullptr && row < list->model()->rowCount(); ++row) {
+        messages.append(list->model()->index(row, 0).data().toString().mid(CLog::kPrefixLength));
+    }
+    window.hide();
+    return messages;
 }
 } // namespace
 
@@ -64,7 +78,7 @@ TEST(AppWindows, DialogsAndIconFollowTheFirstPaintWhenAskedAndTheWayToThemOpensT
     {
         const AppWindows windows(ExeIn(tmp), AppWindows::Dialogs::AfterFirstPaint);
         ASSERT_NE(frmMain, nullptr);
-        ASSERT_NE(frmLog, nullptr);
+        EXPECT_EQ(frmLog, nullptr);
         EXPECT_EQ(frmSettings, nullptr);
         EXPECT_EQ(frmAbout, nullptr);
         EXPECT_FALSE(ActionsEnabled());
@@ -73,9 +87,15 @@ TEST(AppWindows, DialogsAndIconFollowTheFirstPaintWhenAskedAndTheWayToThemOpensT
         EXPECT_EQ(frmAbout, nullptr);
 
         windows.Main().show();
-        EXPECT_TRUE(
-            QTest::qWaitFor([] { return frmSettings != nullptr && frmAbout != nullptr; }, 10000))
-            << "no dialogs after the first paint";
+        // Logged while no log window exists: the start at the show, and a line after it.
+        CLog::Instance()->Log("before the log window");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return frmSettings != nullptr && frmAbout != nullptr && frmLog != nullptr; },
+            10000))
+            << "no dialogs or log window after the first paint";
+        CLog::Instance()->Log("after it");
+        EXPECT_EQ(LoggedMessages(*frmLog),
+                  QStringList({"Application started", "before the log window", "after it"}));
         EXPECT_EQ(frmSettings->parentWidget(), frmMain);
         EXPECT_EQ(frmAbout->parentWidget(), frmMain);
         EXPECT_TRUE(ActionsEnabled());

@@ -27,6 +27,7 @@
 #include "FormLog.h"
 #include "FormSettings.h"
 #include "ProjectDir.h"
+#include "StandInFont.h"
 #include "TickBoxStyle.h"
 #include "WalkKeepAlive.h"
 #include "ui_FormMain.h"
@@ -68,12 +69,21 @@ TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     ButtonKeys::Install();
     {
         // The directory field lays out its text in the application's font before it takes the
-        // window's. With the window's font standing in as the application's meanwhile, that is
-        // the one font resolved and loaded before the first paint, not a second one besides.
+        // window's. With the window's font (the design's, FormMain.ui) as the application's
+        // meanwhile, that is the one font resolved and loaded before the first paint, not a
+        // second one besides.
         const QFont applicationFont = QGuiApplication::font();
-        QGuiApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+        QGuiApplication::setFont(StandInFont(QFont(QStringLiteral("Tahoma"), 8)));
         ui->setupUi(this);
         QGuiApplication::setFont(applicationFont);
+        // The menus are windows of their own, which take the application's font, not the
+        // window's: they take it again, as a change of the application's font gives it.
+        QEvent fontChange(QEvent::ApplicationFontChange);
+        for (QWidget* widget : findChildren<QWidget*>()) {
+            if (widget->isWindow()) {
+                QCoreApplication::sendEvent(widget, &fontChange);
+            }
+        }
     }
     // Items of the designed height, so that every item shows in the designed lists, and boxes
     // that can be seen on any palette.
@@ -257,7 +267,17 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::FontChange && laidOut) {
+    if (event->type() != QEvent::FontChange) {
+        return;
+    }
+    // The design's font is set before the widgets are made: its stand-in takes its place then,
+    // so that they are made in it.
+    const QFont standIn = StandInFont(font());
+    if (standIn.families() != font().families()) {
+        setFont(standIn);
+        return;
+    }
+    if (laidOut) {
         FitLabelsToCaptions();
     }
 }

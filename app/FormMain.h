@@ -55,7 +55,8 @@ protected:
     // A key pressed with Alt (without Ctrl, which AltGr may bring on some systems) types nothing
     // into the directory field: the menus have no access keys, and Alt+V is no "v".
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Another font (the user's, or a stand-in for the designed one) widens the labels again.
+    // A font whose family the system lacks is replaced by its stand-in (StandInFont); another
+    // font (the user's, or a stand-in for the designed one) widens the labels again.
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -269,6 +271,34 @@ TEST_F(FormMainTest, EveryItemAndEveryCaptionShowsWholeWithTheDesignedAndAWiderF
             }
         }
     }
+}
+
+// The window and every widget in it draw the designed font as the program's stand-ins give it;
+// its menus, windows of their own, the application's font, which is the one it was before.
+TEST_F(FormMainTest, EveryWidgetDrawsTheDesignedFontAsTheStandInsGiveItAndTheMenusTheirOwn) {
+    const QFont applicationFont = QGuiApplication::font();
+    Start();
+    EXPECT_EQ(QGuiApplication::font(), applicationFont);
+    const QFontInfo designed(QFont(QStringLiteral("Tahoma"), 8));
+    QList<QWidget*> widgets = main->findChildren<QWidget*>();
+    widgets.append(main);
+    int menus = 0;
+    for (const QWidget* widget : widgets) {
+        // The dialogs, which belong to the main window too, have designs of their own.
+        const bool popup = qobject_cast<const QMenu*>(widget) != nullptr;
+        const QWidget* owner = popup ? widget->parentWidget() : widget;
+        if (owner == nullptr || owner->window() != main) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(widget->metaObject()->className()) + " " +
+                     widget->objectName().toStdString());
+        menus += popup ? 1 : 0;
+        const QFontInfo expected = popup ? QFontInfo(QApplication::font(widget)) : designed;
+        const QFontInfo drawn(widget->font());
+        EXPECT_EQ(drawn.family(), expected.family());
+        EXPECT_EQ(drawn.pixelSize(), expected.pixelSize());
+    }
+    EXPECT_GE(menus, 3);
 }
 
 TEST_F(FormMainTest, TheVocabularyIsFixedAndInOrder) {

@@ -5,10 +5,10 @@
 #include <QEvent>
 #include <QTimer>
 
+#include "CLog.h"
 #include "FormAbout.h"
 #include "FormLog.h"
 #include "FormMain.h"
-#include "CLog.h"
 #include "FormSettings.h"
 #include "ProgramPicture.h"
 

@@ -8,11 +8,11 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>

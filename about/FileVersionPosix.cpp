@@ -1,6 +1,5 @@
 #include "FileVersion.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
@@ -16,55 +15,8 @@
 
 namespace {
 
-// libelf, opened when a version is first read rather than linked: the program's start, which
-// reads no version before its first paint, does not load it. The functions are libelf's own, by
-// their declared types.
-struct ElfLibrary {
-    decltype(&::elf_version) elf_version = nullptr;
-    decltype(&::elf_begin) elf_begin = nullptr;
-    decltype(&::elf_end) elf_end = nullptr;
-    decltype(&::elf_kind) elf_kind = nullptr;
-    decltype(&::elf_getident) elf_getident = nullptr;
-    decltype(&::elf_nextscn) elf_nextscn = nullptr;
-    decltype(&::elf_getdata) elf_getdata = nullptr;
-    decltype(&::gelf_getshdr) gelf_getshdr = nullptr;
-    decltype(&::gelf_getnote) gelf_getnote = nullptr;
-};
-
-template <class Function> bool Bind(void* handle, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
-// libelf with every function found and its version accepted, or null; opened once, and kept
-// open for the rest of the process.
-const ElfLibrary* Libelf() {
-    static const ElfLibrary* const library = []() -> const ElfLibrary* {
-        void* handle = dlopen("libelf.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            return nullptr;
-        }
-        static ElfLibrary bound;
-        if (!Bind(handle, "elf_version", bound.elf_version) ||
-            !Bind(handle, "elf_begin", bound.elf_begin) ||
-            !Bind(handle, "elf_end", bound.elf_end) || !Bind(handle, "elf_kind", bound.elf_kind) ||
-            !Bind(handle, "elf_getident", bound.elf_getident) ||
-            !Bind(handle, "elf_nextscn", bound.elf_nextscn) ||
-            !Bind(handle, "elf_getdata", bound.elf_getdata) ||
-            !Bind(handle, "gelf_getshdr", bound.gelf_getshdr) ||
-            !Bind(handle, "gelf_getnote", bound.gelf_getnote) ||
-            bound.elf_version(EV_CURRENT) == EV_NONE) {
-            dlclose(handle);
-            return nullptr;
-        }
-        return &bound;
-    }();
-    return library;
-}
-
 struct ElfEnder {
-    const ElfLibrary* lib;
-    void operator()(Elf* elf) const { lib->elf_end(elf); }
+    void operator()(Elf* elf) const { elf_end(elf); }
 };
 
 using Parts = std::array<unsigned, 4>;
@@ -91,19 +43,18 @@ std::optional<Parts> readNote(const Elf_Data* data, const GElf_Nhdr& note, size_
     return parts;
 }
 
-std::optional<Parts> findVersion(const ElfLibrary& lib, Elf* elf) {
-    const char* ident = lib.elf_getident(elf, nullptr);
-    if (lib.elf_kind(elf) != ELF_K_ELF || ident == nullptr) {
+std::optional<Parts> findVersion(Elf* elf) {
+    const char* ident = elf_getident(elf, nullptr);
+    if (elf_kind(elf) != ELF_K_ELF || ident == nullptr) {
         return std::nullopt;
     }
     const bool bigEndian = ident[EI_DATA] == ELFDATA2MSB;
-    for (Elf_Scn* scn = lib.elf_nextscn(elf, nullptr); scn != nullptr;
-         scn = lib.elf_nextscn(elf, scn)) {
+    for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn != nullptr; scn = elf_nextscn(elf, scn)) {
         GElf_Shdr shdr;
-        if (lib.gelf_getshdr(scn, &shdr) == nullptr || shdr.sh_type != SHT_NOTE) {
+        if (gelf_getshdr(scn, &shdr) == nullptr || shdr.sh_type != SHT_NOTE) {
             continue;
         }
-        Elf_Data* data = lib.elf_getdata(scn, nullptr);
+        Elf_Data* data = elf_getdata(scn, nullptr);
         if (data == nullptr || data->d_buf == nullptr) {
             continue;
         }
@@ -112,7 +63,7 @@ std::optional<Parts> findVersion(const ElfLibrary& lib, Elf* elf) {
         size_t descOffset = 0;
         // gelf_getnote returns 0 at the end and for a note that overruns the section.
         for (size_t offset = 0;
-             (offset = lib.gelf_getnote(data, offset, &note, &nameOffset, &descOffset)) != 0;) {
+             (offset = gelf_getnote(data, offset, &note, &nameOffset, &descOffset)) != 0;) {
             if (auto parts = readNote(data, note, nameOffset, descOffset, bigEndian)) {
                 return parts;
             }
@@ -124,8 +75,7 @@ std::optional<Parts> findVersion(const ElfLibrary& lib, Elf* elf) {
 } // namespace
 
 std::string GetFileVersionText(const std::string& path) {
-    const ElfLibrary* lib = Libelf();
-    if (lib == nullptr) {
+    if (elf_version(EV_CURRENT) == EV_NONE) {
         return {};
     }
     // A FIFO at `path` must not make the open wait, nor a device be read.
@@ -135,12 +85,11 @@ std::string GetFileVersionText(const std::string& path) {
         return {};
     }
     // Ended before the descriptor is closed.
-    const std::unique_ptr<Elf, ElfEnder> elf(lib->elf_begin(fd.get(), ELF_C_READ, nullptr),
-                                             ElfEnder{lib});
+    const std::unique_ptr<Elf, ElfEnder> elf(elf_begin(fd.get(), ELF_C_READ, nullptr));
     if (!elf) {
         return {};
     }
-    const auto parts = findVersion(*lib, elf.get());
+    const auto parts = findVersion(elf.get());
     if (!parts) {
         return {};
     }

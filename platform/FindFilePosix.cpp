@@ -76,7 +76,7 @@ struct TSearchRec::Platform {
             if (!rec.everything && fnmatch(rec.filePart.c_str(), entry->d_name, 0) != 0) {
                 continue;
             }
-            rec.Name.assign(entry->d_name, std::strlen(entry->d_name));
+            rec.Name = std::string_view(entry->d_name, std::strlen(entry->d_name));
             rec.Attr = IsRealDirectory(rec, *entry) ? faDirectory : 0;
             return 0;
         }
@@ -129,6 +129,7 @@ int FindNext(TSearchRec& rec) {
 }
 
 void FindClose(TSearchRec& rec) {
+    rec.Name = {};
     if (rec.fd >= 0) {
         close(rec.fd);
         rec.fd = -1;

@@ -33,6 +33,8 @@ struct Walk {
     // each level appends its part and takes it off again, and a line appends the entry's name
     // only while it is logged.
     std::string path;
+    // Whether path's bytes need no escape (NeedsNoEscape), so that a line checks only the name.
+    bool plainPath = false;
     // The matching file's name as the deletion takes it, in one buffer for the whole walk.
     std::string fileName;
 
@@ -40,7 +42,7 @@ struct Walk {
     void Report(WalkLineKind kind, std::string_view name, int status = 0) {
         const std::size_t dirPartLength = path.size();
         path.append(name);
-        LogWalkLine(kind, path, status);
+        LogWalkLine(kind, path, status, plainPath ? dirPartLength : 0);
         path.resize(dirPartLength);
     }
 
@@ -153,7 +155,11 @@ void CleanLevel(const std::string& mask, std::size_t maskLength, TSearchRec& rec
             TSearchRec sub;
             if (FindFirstAt(rec.Dir(), name, subMask, faAnyFile, sub) == 0) {
                 walk.path.assign(subMask, 0, subMask.size() - (mask.size() - dirPartLength));
+                // The separator put in after the name never needs an escape.
+                const bool plainHere = walk.plainPath;
+                walk.plainPath = plainHere && NeedsNoEscape(name);
                 CleanLevel(subMask, maskLength + nameLength + 1, sub, walk);
+                walk.plainPath = plainHere;
                 walk.path.resize(dirPartLength);
                 FindClose(sub);
             }
@@ -171,7 +177,8 @@ void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& file
         return;
     }
     Walk walk{dirs, files, goOn, pace, TrashDirectories(), {}, {}, {}, 1, false,
-              ExtractFilePath(mask), {}};
+              ExtractFilePath(mask), false, {}};
+    walk.plainPath = NeedsNoEscape(walk.path);
     // The user's trash is never cleaned, not even when it is named as the project.
     if (!walk.trash.Contains(rec.Dir())) {
         CleanLevel(mask, PathLength(mask), rec, walk);

@@ -75,7 +75,7 @@ std::size_t PathRoom(WalkLineKind kind, int status) {
     return fixed < kMaxMessage ? kMaxMessage - fixed : 0;
 }
 
-void LogWalkLine(WalkLineKind kind, std::string_view path, int status) {
+void LogWalkLine(WalkLineKind kind, std::string_view path, int status, std::size_t plainPrefix) {
     const WalkLineFormat& row = Row(kind);
     if (!row.withStatus) {
         // The format's text around its one "%s" (it has no other conversion), with the shown
@@ -84,14 +84,15 @@ void LogWalkLine(WalkLineKind kind, std::string_view path, int status) {
         const std::string_view format = row.format;
         const std::size_t at = format.find("%s");
         message.assign(format, 0, at);
-        AppendShownPath(message, path, PathRoom(kind, status));
+        AppendShownPath(message, path, PathRoom(kind, status), plainPrefix);
         message.append(format, at + 2);
-        CLog::Instance()->LogMessage(message);
+        // Escaped, the path holds no zero byte, and the format's text none either.
+        CLog::Instance()->LogNulFreeMessage(message);
         return;
     }
     static std::string shown;
     shown.clear();
-    AppendShownPath(shown, path, PathRoom(kind, status));
+    AppendShownPath(shown, path, PathRoom(kind, status), plainPrefix);
     // The formats are the table's own literals.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

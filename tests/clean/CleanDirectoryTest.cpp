@@ -275,6 +275,18 @@ TEST_F(CleanDirectoryTest, StopNowEndsEveryLevelAtOnce) {
     EXPECT_EQ(snapshot(proj).size(), 2u + 10u - lines.size());
 }
 
+TEST_F(CleanDirectoryTest, AnEscapeInADirectoryNameShowsInTheLinesBelowItAndNowhereElse) {
+    touch(proj + "/n\nl/a.obj");
+    touch(proj + "/n\nl/plain/b.obj");
+    touch(proj + "/plain/t\tb.obj");
+    touch(proj + "/plain/c.obj");
+    clean(kNoRules, VectorRuleList{{"*.obj"}});
+    EXPECT_THAT(lines, UnorderedElementsAre("File " + proj + "/n\\x0al/a.obj deleted",
+                                            "File " + proj + "/n\\x0al/plain/b.obj deleted",
+                                            "File " + proj + "/plain/t\\x09b.obj deleted",
+                                            "File " + proj + "/plain/c.obj deleted"));
+}
+
 TEST_F(CleanDirectoryTest, NothingTickedLogsNothingAndChangesNothing) {
     touch(proj + "/a.obj", "a");
     touch(proj + "/CVS/b.obj", "b");

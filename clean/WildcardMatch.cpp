@@ -44,6 +44,7 @@ WildcardPattern::WildcardPattern(const std::string& whole) {
         pattern.find_first_of("*?", 1) == std::string::npos) {
         starSuffix = true;
         text = pattern.substr(1);
+        last = text.back();
         return;
     }
     // The matcher this replaces checked for a rest of exactly "*" before it checked for the end
@@ -60,14 +61,7 @@ WildcardPattern::WildcardPattern(const std::string& whole) {
     }
 }
 
-bool WildcardPattern::Matches(const char* name, std::size_t length) const {
-    if (starSuffix) {
-        // The last bytes first: most names of a tree end otherwise, and are told apart there
-        // without a call.
-        const std::size_t n = text.size();
-        return length >= n && name[length - 1] == text[n - 1] &&
-               std::memcmp(name + length - n, text.data(), n - 1) == 0;
-    }
+bool WildcardPattern::MatchesGlob(const char* name) const {
     return MatchGlob(name, text.c_str());
 }
 

@@ -176,8 +176,9 @@ void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& file
     if (FindFirst(mask, faAnyFile, rec) != 0) {
         return;
     }
-    Walk walk{dirs, files, goOn, pace, TrashDirectories(), {}, {}, {}, 1, false,
-              ExtractFilePath(mask), false, {}};
+    Walk walk{dirs, files, goOn, pace,  TrashDirectories(),    {},
+              {},   {},    1,    false, ExtractFilePath(mask), false,
+              {}};
     walk.plainPath = NeedsNoEscape(walk.path);
     // The user's trash is never cleaned, not even when it is named as the project.
     if (!walk.trash.Contains(rec.Dir())) {

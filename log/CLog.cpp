@@ -80,7 +80,8 @@ void CLog::LogMessage(std::string_view message) {
 
 void CLog::LogNulFreeMessage(std::string_view message) {
     const int prefix = WriteStamp(lineBuffer);
-    const std::size_t written = std::min(message.size(), static_cast<std::size_t>(kMaxMessageLength));
+    const std::size_t written =
+        std::min(message.size(), static_cast<std::size_t>(kMaxMessageLength));
     std::memcpy(lineBuffer + prefix, message.data(), written);
     Deliver(prefix + static_cast<int>(written));
 }

@@ -71,7 +71,8 @@ private:
     std::string filePart;
     bool everything = true;
     // What the last listing call returned (getdents64 on Linux), in a buffer kept for as long
-    // as the record lives, and where the next entry starts in it.
+    // as the enumeration runs (on Linux FindClose hands it on to the thread's next record), and
+    // where the next entry starts in it.
     std::unique_ptr<unsigned char[]> listing;
     std::size_t next = 0;
     std::size_t filled = 0;

@@ -1,5 +1,6 @@
 #include "CleanDirectory.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,13 @@ struct Walk {
     const WalkPace pace;
     const TrashDirectories trash;
     // The file patterns made ready, by index, as the list's texts are met (they never change).
-    std::vector<WildcardPattern> patterns;
+    std::vector<WildcardPattern> patterns{};
     // The items ticked when the lists were last read (ReadTicks): what an entry visits.
-    std::vector<const std::string*> tickedDirs;
-    std::vector<const WildcardPattern*> tickedFiles;
+    std::vector<const std::string*> tickedDirs{};
+    std::vector<const WildcardPattern*> tickedFiles{};
+    // The last bytes that a name may end with to match one of tickedFiles (every byte when one
+    // of them may match any ending): most names are told apart by this alone.
+    std::array<bool, 256> fileEnds{};
     // Entries to go before goOn is asked again; true once the walk stops.
     unsigned untilGoOn = 1;
     bool stopped = false;
@@ -36,7 +40,7 @@ struct Walk {
     // Whether path's bytes need no escape (NeedsNoEscape), so that a line checks only the name.
     bool plainPath = false;
     // The matching file's name as the deletion takes it, in one buffer for the whole walk.
-    std::string fileName;
+    std::string fileName{};
 
     // Logs one line of `kind` for the entry `name` of the directory in hand.
     void Report(WalkLineKind kind, std::string_view name, int status = 0) {
@@ -61,10 +65,17 @@ struct Walk {
             patterns.emplace_back(files.ItemText(static_cast<int>(patterns.size())));
         }
         tickedFiles.clear();
+        fileEnds.fill(false);
         const unsigned char* fileTicks = files.TickBytes();
         for (int i = 0; i < fileCount; ++i) {
             if (fileTicks != nullptr ? fileTicks[i] != 0 : files.Checked(i)) {
-                tickedFiles.push_back(&patterns[static_cast<std::size_t>(i)]);
+                const WildcardPattern& pattern = patterns[static_cast<std::size_t>(i)];
+                tickedFiles.push_back(&pattern);
+                if (pattern.LastByte() < 0) {
+                    fileEnds.fill(true);
+                } else {
+                    fileEnds[static_cast<std::size_t>(pattern.LastByte())] = true;
+                }
             }
         }
     }
@@ -105,6 +116,9 @@ void RecycleIfNamed(DirRef dir, const std::string& name, Walk& walk) {
 
 // `name` is followed by a NUL, as the enumeration delivers it.
 void DeleteIfMatched(DirRef dir, std::string_view name, Walk& walk) {
+    if (name.empty() || !walk.fileEnds[static_cast<unsigned char>(name.back())]) {
+        return;
+    }
     bool named = false;
     for (const WildcardPattern* pattern : walk.tickedFiles) {
         if (!pattern->Matches(name.data(), name.size())) {
@@ -176,9 +190,12 @@ void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& file
     if (FindFirst(mask, faAnyFile, rec) != 0) {
         return;
     }
-    Walk walk{dirs, files, goOn, pace,  TrashDirectories(),    {},
-              {},   {},    1,    false, ExtractFilePath(mask), false,
-              {}};
+    Walk walk{.dirs = dirs,
+              .files = files,
+              .goOn = goOn,
+              .pace = pace,
+              .trash = TrashDirectories(),
+              .path = ExtractFilePath(mask)};
     walk.plainPath = NeedsNoEscape(walk.path);
     // The user's trash is never cleaned, not even when it is named as the project.
     if (!walk.trash.Contains(rec.Dir())) {

@@ -45,6 +45,7 @@ WildcardPattern::WildcardPattern(const std::string& whole) {
         starSuffix = true;
         text = pattern.substr(1);
         last = text.back();
+        lastByte = static_cast<unsigned char>(last);
         return;
     }
     // The matcher this replaces checked for a rest of exactly "*" before it checked for the end
@@ -58,6 +59,10 @@ WildcardPattern::WildcardPattern(const std::string& whole) {
     if (stars >= 2) {
         text.resize(text.size() - stars);
         text.append("?*");
+    }
+    // A plain byte at the end can only have matched the name's last byte.
+    if (!text.empty() && text.back() != '*' && text.back() != '?') {
+        lastByte = static_cast<unsigned char>(text.back());
     }
 }
 

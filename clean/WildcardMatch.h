@@ -29,6 +29,10 @@ public:
         return MatchesGlob(name);
     }
 
+    // The byte that every name the pattern matches ends with (0 to 255), or -1 when a match may
+    // end in any byte (the pattern ends with a star or a '?', or is empty).
+    int LastByte() const { return lastByte; }
+
 private:
     bool MatchesGlob(const char* name) const;
 
@@ -37,5 +41,6 @@ private:
     // it.
     bool starSuffix = false;
     char last = 0;
+    int lastByte = -1;
     std::string text;
 };

@@ -287,6 +287,17 @@ TEST_F(CleanDirectoryTest, AnEscapeInADirectoryNameShowsInTheLinesBelowItAndNowh
                                             "File " + proj + "/plain/c.obj deleted"));
 }
 
+TEST_F(CleanDirectoryTest, EachPatternShapeFindsItsNamesAmongOthers) {
+    for (const char* name : {"b.obj", "xy", "abc", "ab", "b.c", "y"}) {
+        touch(proj + "/" + name);
+    }
+    clean(kNoRules, VectorRuleList{{"*.obj"}, {"x?"}, {"a*c"}});
+    EXPECT_THAT(lines, UnorderedElementsAre("File " + proj + "/b.obj deleted",
+                                            "File " + proj + "/xy deleted",
+                                            "File " + proj + "/abc deleted"));
+    EXPECT_THAT(listDir(proj), UnorderedElementsAre("ab", "b.c", "y"));
+}
+
 TEST_F(CleanDirectoryTest, NothingTickedLogsNothingAndChangesNothing) {
     touch(proj + "/a.obj", "a");
     touch(proj + "/CVS/b.obj", "b");

@@ -9,7 +9,7 @@
 class QListWidget;
 
 // One tick list of the main window, answering from a copy of its ticks and texts (as bytes) so
-// that the walk's questions at every entry touch no widget and convert no text. The texts are
+// that the walk's questions during a walk touch no widget and convert no text. The texts are
 // read once (they are fixed); the ticks are read when the object is made and kept current by
 // the list's itemChanged signal, so that each answer is the item's tick at the moment it is
 // asked, also when the events processed during the walk change one.

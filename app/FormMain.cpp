@@ -228,11 +228,15 @@ void TfrmMain::btnCleanClick() {
 
 void TfrmMain::CleanDirectory(std::string mask) {
     WalkKeepAlive alive(this);
-    ::CleanDirectory(std::move(mask), CheckListRules(*ui->chboxDirectories),
-                     CheckListRules(*ui->chboxFiles), [&alive] {
-                         alive.Tick();
-                         return !Application::TerminationRequested();
-                     });
+    // The loop runs (and so ticks can change) only inside goOn, after which the walk reads the
+    // ticks again; the entries between ask only for a termination request.
+    ::CleanDirectory(
+        std::move(mask), CheckListRules(*ui->chboxDirectories), CheckListRules(*ui->chboxFiles),
+        [&alive] {
+            alive.Look();
+            return !Application::TerminationRequested();
+        },
+        WalkPace{WalkKeepAlive::kEntriesPerLook, &Application::TerminationRequested});
 }
 
 void TfrmMain::actShowLogExecute() {

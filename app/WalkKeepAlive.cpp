@@ -10,9 +10,6 @@
 
 namespace {
 std::chrono::milliseconds interval{100};
-// The clock is read once in so many entries: an entry costs a few microseconds, and reading
-// the clock at each would be a percent of the walk.
-constexpr unsigned kEntriesPerLook = 16;
 std::clock_t tickCpu = 0;
 } // namespace
 
@@ -28,7 +25,13 @@ WalkKeepAlive::~WalkKeepAlive() {
 }
 
 void WalkKeepAlive::Tick() {
-    if (interval.count() == 0 || ++entries % kEntriesPerLook != 0) {
+    if (++entries % kEntriesPerLook == 0) {
+        Look();
+    }
+}
+
+void WalkKeepAlive::Look() {
+    if (interval.count() == 0) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();

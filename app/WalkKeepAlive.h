@@ -24,9 +24,16 @@ public:
     WalkKeepAlive(const WalkKeepAlive&) = delete;
     WalkKeepAlive& operator=(const WalkKeepAlive&) = delete;
 
-    // Asked before each entry of the walk: runs the loop once Interval() has passed since the
-    // walk began or the loop last ran (looked at every 16th entry).
+    // Asked before each entry of the walk: Look() at every kEntriesPerLook-th entry.
     void Tick();
+
+    // Runs the loop once Interval() has passed since the walk began or the loop last ran; for a
+    // walk that counts its entries itself and asks once every kEntriesPerLook entries.
+    void Look();
+
+    // The clock is read once in so many entries: an entry costs a few microseconds, and reading
+    // the clock at each would be a percent of the walk.
+    static constexpr unsigned kEntriesPerLook = 16;
 
     // 100 ms; zero never runs the loop (what the benchmark compares with).
     static std::chrono::milliseconds Interval();

@@ -1,6 +1,8 @@
 #include "CleanDirectory.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FileUtils.h"
@@ -13,48 +15,93 @@
 
 namespace {
 
-// Item `index`'s tick as `list` holds it now.
-bool Ticked(const RuleList& list, const unsigned char* ticks, int index) {
-    return ticks != nullptr ? ticks[index] != 0 : list.Checked(index);
-}
-
 // What every level of one walk shares.
 struct Walk {
     const RuleList& dirs;
     const RuleList& files;
     const WalkGoOn& goOn;
+    const WalkPace pace;
     const TrashDirectories trash;
     // The file patterns made ready, by index, as the list's texts are met (they never change).
-    mutable std::vector<WildcardPattern> patterns;
+    std::vector<WildcardPattern> patterns{};
+    // The items ticked when the lists were last read (ReadTicks): what an entry visits.
+    std::vector<const std::string*> tickedDirs{};
+    std::vector<const WildcardPattern*> tickedFiles{};
+    // The last bytes that a name may end with to match one of tickedFiles (every byte when one
+    // of them may match any ending): most names are told apart by this alone.
+    std::array<bool, 256> fileEnds{};
+    // Entries to go before goOn is asked again; true once the walk stops.
+    unsigned untilGoOn = 1;
+    bool stopped = false;
     // The directory part of the level's mask, for the log lines. One buffer for the whole walk:
     // each level appends its part and takes it off again, and a line appends the entry's name
     // only while it is logged.
-    mutable std::string path;
+    std::string path;
+    // Whether path's bytes need no escape (NeedsNoEscape), so that a line checks only the name.
+    bool plainPath = false;
+    // The matching file's name as the deletion takes it, in one buffer for the whole walk.
+    std::string fileName{};
 
     // Logs one line of `kind` for the entry `name` of the directory in hand.
-    void Report(WalkLineKind kind, const std::string& name, int status = 0) const {
+    void Report(WalkLineKind kind, std::string_view name, int status = 0) {
         const std::size_t dirPartLength = path.size();
         path.append(name);
-        LogWalkLine(kind, path, status);
+        LogWalkLine(kind, path, status, plainPath ? dirPartLength : 0);
         path.resize(dirPartLength);
     }
 
-    const WildcardPattern& Pattern(int index) const {
-        while (patterns.size() <= static_cast<std::size_t>(index)) {
+    // Both lists' ticks as they are now, gathered into the items an entry visits.
+    void ReadTicks() {
+        tickedDirs.clear();
+        const unsigned char* dirTicks = dirs.TickBytes();
+        const int dirCount = dirs.ItemCount();
+        for (int i = 0; i < dirCount; ++i) {
+            if (dirTicks != nullptr ? dirTicks[i] != 0 : dirs.Checked(i)) {
+                tickedDirs.push_back(&dirs.ItemText(i));
+            }
+        }
+        const int fileCount = files.ItemCount();
+        while (patterns.size() < static_cast<std::size_t>(fileCount)) {
             patterns.emplace_back(files.ItemText(static_cast<int>(patterns.size())));
         }
-        return patterns[static_cast<std::size_t>(index)];
+        tickedFiles.clear();
+        fileEnds.fill(false);
+        const unsigned char* fileTicks = files.TickBytes();
+        for (int i = 0; i < fileCount; ++i) {
+            if (fileTicks != nullptr ? fileTicks[i] != 0 : files.Checked(i)) {
+                const WildcardPattern& pattern = patterns[static_cast<std::size_t>(i)];
+                tickedFiles.push_back(&pattern);
+                if (pattern.LastByte() < 0) {
+                    fileEnds.fill(true);
+                } else {
+                    fileEnds[static_cast<std::size_t>(pattern.LastByte())] = true;
+                }
+            }
+        }
+    }
+
+    // Whether the walk stops before the next entry: goOn asked (and the ticks read after it)
+    // when its turn has come, stopNow otherwise.
+    bool Stops() {
+        if (stopped) {
+            return true;
+        }
+        if (--untilGoOn == 0) {
+            untilGoOn = pace.goOnEvery == 0 ? 1 : pace.goOnEvery;
+            stopped = goOn && !goOn();
+            ReadTicks();
+        } else if (pace.stopNow != nullptr) {
+            stopped = pace.stopNow();
+        }
+        return stopped;
     }
 };
 
-// The entry `name` of the directory `dir` was listed in; walk.path is that directory's, for the
-// report only.
-void RecycleIfNamed(DirRef dir, const std::string& name, const Walk& walk) {
-    const RuleList& dirs = walk.dirs;
-    const int count = dirs.ItemCount();
-    const unsigned char* ticks = dirs.TickBytes();
-    for (int i = 0; i < count; ++i) {
-        if (!Ticked(dirs, ticks, i) || dirs.ItemText(i) != name) {
+// The directory entry `name` of the directory `dir` was listed in; walk.path is that
+// directory's, for the report only.
+void RecycleIfNamed(DirRef dir, const std::string& name, Walk& walk) {
+    for (const std::string* text : walk.tickedDirs) {
+        if (*text != name) {
             continue;
         }
         const int status = SendToRecycleBin(dir, name);
@@ -67,15 +114,21 @@ void RecycleIfNamed(DirRef dir, const std::string& name, const Walk& walk) {
     }
 }
 
-void DeleteIfMatched(DirRef dir, const std::string& name, const Walk& walk) {
-    const RuleList& files = walk.files;
-    const int count = files.ItemCount();
-    const unsigned char* ticks = files.TickBytes();
-    for (int i = 0; i < count; ++i) {
-        if (!Ticked(files, ticks, i) || !walk.Pattern(i).Matches(name.c_str(), name.size())) {
+// `name` is followed by a NUL, as the enumeration delivers it.
+void DeleteIfMatched(DirRef dir, std::string_view name, Walk& walk) {
+    if (name.empty() || !walk.fileEnds[static_cast<unsigned char>(name.back())]) {
+        return;
+    }
+    bool named = false;
+    for (const WildcardPattern* pattern : walk.tickedFiles) {
+        if (!pattern->Matches(name.data(), name.size())) {
             continue;
         }
-        if (DeleteFileAt(dir, name)) {
+        if (!named) {
+            walk.fileName.assign(name);
+            named = true;
+        }
+        if (DeleteFileAt(dir, walk.fileName)) {
             walk.Report(WalkLineKind::FileDeleted, name);
         } else {
             walk.Report(WalkLineKind::FileFailed, name);
@@ -84,35 +137,46 @@ void DeleteIfMatched(DirRef dir, const std::string& name, const Walk& walk) {
 }
 
 // One level: `rec` holds the open enumeration of the directory `mask` names, its first entry
-// delivered, and walk.path holds the mask's directory part. Everything is done relative to the
-// enumeration's descriptor; a sub-directory is opened from it, so a directory swapped for a link
-// after it was listed is not followed.
-void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
+// delivered, and walk.path holds the mask's directory part. `maskLength` is PathLength(mask).
+// Everything is done relative to the enumeration's descriptor; a sub-directory is opened from
+// it, so a directory swapped for a link after it was listed is not followed.
+void CleanLevel(const std::string& mask, std::size_t maskLength, TSearchRec& rec, Walk& walk) {
     const std::size_t dirPartLength = walk.path.size();
-    // The bound counts characters as the system's path limit does, not bytes.
-    const std::size_t maskLength = PathLength(mask);
     do {
-        if (walk.goOn && !walk.goOn()) {
+        if (walk.Stops()) {
             break;
         }
-        if ((rec.Attr & faDirectory) != 0) {
-            if (rec.Name == "." || rec.Name == ".." || walk.trash.IsTrash(rec.Dir(), rec.Name)) {
-                continue;
-            }
-            RecycleIfNamed(rec.Dir(), rec.Name, walk);
-            // Also after a successful recycle: the deeper level then finds nothing to open.
-            if (maskLength + PathLength(rec.Name) < kMaxPath - 1) {
-                const std::string subMask = MakeSubdirMask(mask, rec.Name);
-                TSearchRec sub;
-                if (FindFirstAt(rec.Dir(), rec.Name, subMask, faAnyFile, sub) == 0) {
-                    walk.path.assign(subMask, 0, subMask.size() - (mask.size() - dirPartLength));
-                    CleanLevel(subMask, sub, walk);
-                    walk.path.resize(dirPartLength);
-                    FindClose(sub);
-                }
-            }
-        } else {
+        if ((rec.Attr & faDirectory) == 0) {
             DeleteIfMatched(rec.Dir(), rec.Name, walk);
+            continue;
+        }
+        if (rec.Name == "." || rec.Name == "..") {
+            continue;
+        }
+        // Kept: the name in rec lasts only until its next entry, and a directory is rare.
+        const std::string name(rec.Name);
+        if (walk.trash.IsTrash(rec.Dir(), name)) {
+            continue;
+        }
+        RecycleIfNamed(rec.Dir(), name, walk);
+        // Also after a successful recycle: the deeper level then finds nothing to open. The
+        // bound counts characters as the system's path limit does, not bytes; the sub-mask is
+        // this mask with the name and a separator put in before its file part, and no
+        // character spans the separators, so its length adds up.
+        const std::size_t nameLength = PathLength(name);
+        if (maskLength + nameLength < kMaxPath - 1) {
+            const std::string subMask = MakeSubdirMask(mask, name);
+            TSearchRec sub;
+            if (FindFirstAt(rec.Dir(), name, subMask, faAnyFile, sub) == 0) {
+                walk.path.assign(subMask, 0, subMask.size() - (mask.size() - dirPartLength));
+                // The separator put in after the name never needs an escape.
+                const bool plainHere = walk.plainPath;
+                walk.plainPath = plainHere && NeedsNoEscape(name);
+                CleanLevel(subMask, maskLength + nameLength + 1, sub, walk);
+                walk.plainPath = plainHere;
+                walk.path.resize(dirPartLength);
+                FindClose(sub);
+            }
         }
     } while (FindNext(rec) == 0);
 }
@@ -120,16 +184,22 @@ void CleanLevel(const std::string& mask, TSearchRec& rec, const Walk& walk) {
 } // namespace
 
 void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
-                    const WalkGoOn& goOn) {
+                    const WalkGoOn& goOn, WalkPace pace) {
     // The top directory is opened once, by its path (a link the user named is followed).
     TSearchRec rec;
     if (FindFirst(mask, faAnyFile, rec) != 0) {
         return;
     }
-    const Walk walk{dirs, files, goOn, TrashDirectories(), {}, ExtractFilePath(mask)};
+    Walk walk{.dirs = dirs,
+              .files = files,
+              .goOn = goOn,
+              .pace = pace,
+              .trash = TrashDirectories(),
+              .path = ExtractFilePath(mask)};
+    walk.plainPath = NeedsNoEscape(walk.path);
     // The user's trash is never cleaned, not even when it is named as the project.
     if (!walk.trash.Contains(rec.Dir())) {
-        CleanLevel(mask, rec, walk);
+        CleanLevel(mask, PathLength(mask), rec, walk);
     }
     FindClose(rec);
 }

@@ -5,10 +5,20 @@
 
 #include "RuleList.h"
 
-// Asked by the walk before it takes each entry; the walk stops (every level returns without
-// taking another entry) once it answers false, and must keep answering false from then on. An
-// empty function always goes on.
+// Asked by the walk before an entry, as often as WalkPace says; the walk stops (every level
+// returns without taking another entry) once it answers false. An empty function always goes on.
 using WalkGoOn = std::function<bool()>;
+
+// How often the walk asks goOn, and what it reads before the entries in between: a walk that
+// lets the event loop run only every so many entries need not pay a std::function call at each.
+struct WalkPace {
+    // goOn is asked before the first entry and then before every goOnEvery-th one after it
+    // (0 counts as 1: before each entry). The entries are counted over the whole walk.
+    unsigned goOnEvery = 1;
+    // When set, asked before each of the other entries (a plain function, cheap enough for
+    // every entry): the walk stops once it answers true, as when goOn answers false.
+    bool (*stopNow)() = nullptr;
+};
 
 // Walks the tree that `mask` ("<dir>/*.*") names, depth-first and pre-order: each real directory
 // whose name equals a ticked entry of `dirs` goes to the trash, each other entry whose name
@@ -21,9 +31,13 @@ using WalkGoOn = std::function<bool()>;
 // sub-directory is entered, whether or not it was sent to the trash, while mask length plus
 // name length, counted as PathLength counts them (Utils.h), stays below kMaxPath - 1. "." and ".."
 // are skipped. Symbolic links are never entered nor trashed; a matching link is deleted itself. A
-// mask whose directory cannot be enumerated logs nothing. Both lists' counts and ticks are asked
-// afresh at every entry; their texts, which never change (RuleList), are read by reference, each
-// file pattern made ready once per walk. `goOn` is asked before each entry (see WalkGoOn).
+// mask whose directory cannot be enumerated logs nothing. Both lists' counts and ticks are read
+// before the first entry and again right after each time goOn is asked (with the default pace:
+// before every entry): a list whose ticks change only while goOn runs, as the main window's do
+// (their itemChanged comes from the event loop, which only goOn lets run), is thus seen by every
+// entry as it is at that moment, and an entry visits only the items ticked then. Their texts,
+// which never change (RuleList), are read by reference, each file pattern made ready once per
+// walk. `goOn` and `pace.stopNow` are asked as WalkPace says.
 //
 // The directory part of the top mask is opened once, as a path; everything below is reached
 // from open descriptors (a sub-directory opened without following links, files deleted and
@@ -32,4 +46,4 @@ using WalkGoOn = std::function<bool()>;
 // trash directories (TrashDirectories) are neither entered nor matched nor reported, and a top
 // directory inside one is not walked at all.
 void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
-                    const WalkGoOn& goOn = {});
+                    const WalkGoOn& goOn = {}, WalkPace pace = {});

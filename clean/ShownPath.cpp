@@ -1,5 +1,6 @@
 #include "ShownPath.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Utils.h"
@@ -34,9 +35,11 @@ std::string ShownPath(const std::string& path, std::size_t room) {
     return shown;
 }
 
-void AppendShownPath(std::string& out, std::string_view path, std::size_t room) {
-    // The usual path: nothing to escape and room enough, in one pass over its bytes.
-    if (path.size() <= room && NeedsNoEscape(path)) {
+void AppendShownPath(std::string& out, std::string_view path, std::size_t room,
+                     std::size_t plainPrefix) {
+    // The usual path: nothing to escape and room enough, in one pass over its bytes not known
+    // to be plain already.
+    if (path.size() <= room && NeedsNoEscape(path.substr(std::min(plainPrefix, path.size())))) {
         out.append(path);
         return;
     }

@@ -17,5 +17,8 @@ inline constexpr char kShortenedMark[] = "\\...";
 std::string ShownPath(const std::string& path, std::size_t room);
 
 // Appends ShownPath(path, room) to `out`. A path shown whole is escaped straight into `out`, so
-// that a walk reusing one buffer for its lines allocates nothing for them.
-void AppendShownPath(std::string& out, std::string_view path, std::size_t room);
+// that a walk reusing one buffer for its lines allocates nothing for them. The first
+// `plainPrefix` bytes of `path` are known to need no escape (NeedsNoEscape, Utils.h), and are
+// not looked at again for one; a walk checks each directory's part once, not at every line.
+void AppendShownPath(std::string& out, std::string_view path, std::size_t room,
+                     std::size_t plainPrefix = 0);

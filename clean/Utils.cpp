@@ -118,25 +118,29 @@ bool NeedsNoEscape(std::string_view path) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     const auto zeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
-    std::size_t at = 0;
-    for (; at + 8 <= path.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, path.data() + at, sizeof word);
+    const auto needsEscape = [&](std::uint64_t word) {
         std::uint64_t found =
             ((word - kOnes * 0x20) & ~word & kHighs) | zeroByte(word ^ (kOnes * 0x7F));
         if (kEscapeBackslash) {
             found |= zeroByte(word ^ (kOnes * '\\'));
         }
-        if (found != 0) {
+        return found != 0;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= path.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, path.data() + at, sizeof word);
+        if (needsEscape(word)) {
             return false;
         }
     }
-    for (; at < path.size(); ++at) {
-        if (NeedsEscape(static_cast<unsigned char>(path[at]))) {
-            return false;
-        }
+    if (at == path.size()) {
+        return true;
     }
-    return true;
+    // The last bytes as one more word, filled up with a byte that needs no escape.
+    std::uint64_t word = kOnes * 'a';
+    std::memcpy(&word, path.data() + at, path.size() - at);
+    return !needsEscape(word);
 }
 
 std::string EscapeControlBytes(const std::string& path) {

@@ -66,6 +66,24 @@ static_assert(kWalkLines[static_cast<std::size_t>(WalkLineKind::DirDeleted)].kin
                       WalkLineKind::FileFailed,
               "kWalkLines is indexed by its kinds");
 
+// Each format's text before and after its "%s", found once when the program is built.
+struct AroundPath {
+    std::string_view before;
+    std::string_view after;
+};
+constexpr AroundPath SplitAtPath(std::string_view format) {
+    const std::size_t at = format.find("%s");
+    return at == std::string_view::npos ? AroundPath{format, {}}
+                                        : AroundPath{format.substr(0, at), format.substr(at + 2)};
+}
+constexpr auto kAroundPath = [] {
+    std::array<AroundPath, std::size(kWalkLines)> around{};
+    for (std::size_t i = 0; i < around.size(); ++i) {
+        around[i] = SplitAtPath(kWalkLines[i].format);
+    }
+    return around;
+}();
+
 std::size_t PathRoom(WalkLineKind kind, int status) {
     const WalkLineFormat& row = Row(kind);
     if (!row.withStatus) {
@@ -75,23 +93,23 @@ std::size_t PathRoom(WalkLineKind kind, int status) {
     return fixed < kMaxMessage ? kMaxMessage - fixed : 0;
 }
 
-void LogWalkLine(WalkLineKind kind, std::string_view path, int status) {
+void LogWalkLine(WalkLineKind kind, std::string_view path, int status, std::size_t plainPrefix) {
     const WalkLineFormat& row = Row(kind);
     if (!row.withStatus) {
         // The format's text around its one "%s" (it has no other conversion), with the shown
         // path between: the same bytes as the format would write, without formatting each line.
         static std::string message;
-        const std::string_view format = row.format;
-        const std::size_t at = format.find("%s");
-        message.assign(format, 0, at);
-        AppendShownPath(message, path, PathRoom(kind, status));
-        message.append(format, at + 2);
-        CLog::Instance()->LogMessage(message);
+        const AroundPath& around = kAroundPath[static_cast<std::size_t>(kind)];
+        message.assign(around.before);
+        AppendShownPath(message, path, PathRoom(kind, status), plainPrefix);
+        message.append(around.after);
+        // Escaped, the path holds no zero byte, and the format's text none either.
+        CLog::Instance()->LogNulFreeMessage(message);
         return;
     }
     static std::string shown;
     shown.clear();
-    AppendShownPath(shown, path, PathRoom(kind, status));
+    AppendShownPath(shown, path, PathRoom(kind, status), plainPrefix);
     // The formats are the table's own literals.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

@@ -31,5 +31,7 @@ std::size_t PathRoom(WalkLineKind kind, int status);
 
 // Logs one line of `kind` through CLog: its format with `path` as ShownPath gives it for
 // PathRoom, and `status` where the kind shows one. The shown path is built in one buffer kept
-// from line to line (the walk logs from one thread; this is not re-entrant).
-void LogWalkLine(WalkLineKind kind, std::string_view path, int status = 0);
+// from line to line (the walk logs from one thread; this is not re-entrant). The first
+// `plainPrefix` bytes of `path` are known to need no escape (AppendShownPath).
+void LogWalkLine(WalkLineKind kind, std::string_view path, int status = 0,
+                 std::size_t plainPrefix = 0);

@@ -44,6 +44,8 @@ WildcardPattern::WildcardPattern(const std::string& whole) {
         pattern.find_first_of("*?", 1) == std::string::npos) {
         starSuffix = true;
         text = pattern.substr(1);
+        last = text.back();
+        lastByte = static_cast<unsigned char>(last);
         return;
     }
     // The matcher this replaces checked for a rest of exactly "*" before it checked for the end
@@ -58,16 +60,13 @@ WildcardPattern::WildcardPattern(const std::string& whole) {
         text.resize(text.size() - stars);
         text.append("?*");
     }
+    // A plain byte at the end can only have matched the name's last byte.
+    if (!text.empty() && text.back() != '*' && text.back() != '?') {
+        lastByte = static_cast<unsigned char>(text.back());
+    }
 }
 
-bool WildcardPattern::Matches(const char* name, std::size_t length) const {
-    if (starSuffix) {
-        // The last bytes first: most names of a tree end otherwise, and are told apart there
-        // without a call.
-        const std::size_t n = text.size();
-        return length >= n && name[length - 1] == text[n - 1] &&
-               std::memcmp(name + length - n, text.data(), n - 1) == 0;
-    }
+bool WildcardPattern::MatchesGlob(const char* name) const {
     return MatchGlob(name, text.c_str());
 }
 

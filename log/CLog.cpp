@@ -75,9 +75,13 @@ void CLog::Log(const char* format, ...) {
 }
 
 void CLog::LogMessage(std::string_view message) {
+    LogNulFreeMessage(message.substr(0, message.find('\0')));
+}
+
+void CLog::LogNulFreeMessage(std::string_view message) {
     const int prefix = WriteStamp(lineBuffer);
-    std::size_t written = std::min(message.find('\0'), message.size());
-    written = std::min(written, static_cast<std::size_t>(kMaxMessageLength));
+    const std::size_t written =
+        std::min(message.size(), static_cast<std::size_t>(kMaxMessageLength));
     std::memcpy(lineBuffer + prefix, message.data(), written);
     Deliver(prefix + static_cast<int>(written));
 }

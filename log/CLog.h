@@ -43,6 +43,10 @@ public:
     // and cut at kMaxMessageLength. For lines built by the caller, which need no formatting.
     void LogMessage(std::string_view message);
 
+    // As LogMessage, for a message that the caller knows to hold no zero byte (the walk's lines,
+    // whose control bytes are escaped): it is not searched for one.
+    void LogNulFreeMessage(std::string_view message);
+
     const std::string& FilePath() const { return filePath; }
 
 private:

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "DirRef.h"
 
@@ -29,7 +30,12 @@ public:
     TSearchRec& operator=(const TSearchRec&) = delete;
     ~TSearchRec();
 
-    std::string Name;
+    // The entry's name as bytes (UTF-8 on Windows), never copied per entry: a view into the
+    // record's own storage (on Linux the listing itself, on Windows the converted name kept in
+    // the held directory), followed there by a NUL byte. It stays valid until the next
+    // FindFirst, FindFirstAt, FindNext or FindClose on this record, or its end; whoever keeps
+    // a name longer copies it.
+    std::string_view Name;
     int Attr = 0;
 
 #ifdef _WIN32
@@ -65,7 +71,8 @@ private:
     std::string filePart;
     bool everything = true;
     // What the last listing call returned (getdents64 on Linux), in a buffer kept for as long
-    // as the record lives, and where the next entry starts in it.
+    // as the enumeration runs (on Linux FindClose hands it on to the thread's next record), and
+    // where the next entry starts in it.
     std::unique_ptr<unsigned char[]> listing;
     std::size_t next = 0;
     std::size_t filled = 0;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "FileUtils.h"
 
@@ -26,6 +28,12 @@ struct LinuxDirent64 {
 
 // Room for a few hundred entries: most directories of a project come in one call.
 constexpr std::size_t kListingBytes = 32 * 1024;
+
+// Listing buffers of closed records, taken by the next records of the thread: a walk opens and
+// closes one record per directory, and a fresh 32 KiB from the heap each time costs more than
+// most directories' entries do. As many are kept as a walk of that depth had open at once.
+constexpr std::size_t kSpareListings = 64;
+thread_local std::vector<std::unique_ptr<unsigned char[]>> spareListings;
 
 bool SelectsEverything(const std::string& filePart) {
     return filePart == "*.*" || filePart == "*";
@@ -47,6 +55,10 @@ struct TSearchRec::Platform {
 
     // Fills the listing with the next batch of entries; false at the end or on a read error.
     static bool ListMore(TSearchRec& rec) {
+        if (!rec.listing && !spareListings.empty()) {
+            rec.listing = std::move(spareListings.back());
+            spareListings.pop_back();
+        }
         if (!rec.listing) {
             // Not value-initialised: the kernel writes what is read.
             rec.listing.reset(new unsigned char[kListingBytes]);
@@ -76,7 +88,7 @@ struct TSearchRec::Platform {
             if (!rec.everything && fnmatch(rec.filePart.c_str(), entry->d_name, 0) != 0) {
                 continue;
             }
-            rec.Name.assign(entry->d_name, std::strlen(entry->d_name));
+            rec.Name = std::string_view(entry->d_name, std::strlen(entry->d_name));
             rec.Attr = IsRealDirectory(rec, *entry) ? faDirectory : 0;
             return 0;
         }
@@ -129,10 +141,14 @@ int FindNext(TSearchRec& rec) {
 }
 
 void FindClose(TSearchRec& rec) {
+    rec.Name = {};
     if (rec.fd >= 0) {
         close(rec.fd);
         rec.fd = -1;
     }
     rec.next = 0;
     rec.filled = 0;
+    if (rec.listing && spareListings.size() < kSpareListings) {
+        spareListings.push_back(std::move(rec.listing));
+    }
 }

@@ -77,10 +77,10 @@ struct TSearchRec::Platform {
             const DWORD attributes = entry->FileAttributes;
             const bool realDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                                        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-            NarrowInto(rec.Name, held.entryName.data(), held.entryName.size());
+            NarrowInto(held.entryText, held.entryName.data(), held.entryName.size());
+            rec.Name = held.entryText;
             rec.Attr = static_cast<int>(attributes & (faAnyFile & ~faDirectory & ~faVolumeID)) |
                        (realDirectory ? faDirectory : 0);
-            held.entryText.assign(rec.Name);
             held.entryId = static_cast<std::uint64_t>(entry->FileId.QuadPart);
             held.entryIsDirectory = realDirectory;
             return 0;
@@ -185,6 +185,7 @@ int FindNext(TSearchRec& rec) {
 }
 
 void FindClose(TSearchRec& rec) {
+    rec.Name = {};
     if (rec.held.handle != nullptr) {
         CloseHandle(static_cast<HANDLE>(rec.held.handle));
     }

@@ -45,6 +45,9 @@ public:
     bool Checked(int index) const override { return items.at(index).checked; }
     const std::string& ItemText(int index) const override { return items.at(index).text; }
 
+    // As a tick changed in the window while the walk lets the event loop run.
+    void SetChecked(int index, bool checked) { items.at(index).checked = checked; }
+
 private:
     std::vector<Item> items;
 };
@@ -219,6 +222,80 @@ TEST_F(CleanDirectoryTest, EveryTickedItemThatMatchesMakesItsOwnAttempt) {
     clean(kNoRules, VectorRuleList{{"*.obj"}, {"a.ob?"}});
     EXPECT_THAT(lines, ElementsAre("File " + proj + "/a.obj deleted",
                                    "Failed to delete file " + proj + "/a.obj"));
+}
+
+TEST_F(CleanDirectoryTest, GoOnIsAskedAtItsPaceAndATickItChangesCountsFromTheNextEntry) {
+    for (int i = 0; i < 6; ++i) {
+        touch(proj + "/f" + std::to_string(i) + ".obj");
+    }
+    VectorRuleList files{{"*.obj"}};
+    std::vector<std::size_t> linesAtAsk;
+    const WalkGoOn goOn = [&] {
+        linesAtAsk.push_back(lines.size());
+        // Unticked before the 4th entry, ticked again before the 7th.
+        files.SetChecked(0, linesAtAsk.size() != 2);
+        return true;
+    };
+    CleanDirectory(proj + "/*.*", kNoRules, files, goOn, WalkPace{3, nullptr});
+
+    // Eight entries: asked before the 1st, the 4th and the 7th.
+    ASSERT_EQ(linesAtAsk.size(), 3u);
+    // Of the first three entries at least one is a file; none of the next three is deleted.
+    EXPECT_GE(linesAtAsk[1], 1u);
+    EXPECT_EQ(linesAtAsk[2], linesAtAsk[1]);
+    EXPECT_EQ(listDir(proj).size(), 6u - lines.size());
+}
+
+int stopNowAsked = 0;
+bool StopAtThirdAsk() {
+    return ++stopNowAsked >= 3;
+}
+
+TEST_F(CleanDirectoryTest, StopNowEndsEveryLevelAtOnce) {
+    for (int i = 0; i < 5; ++i) {
+        touch(proj + "/s/a" + std::to_string(i) + ".obj");
+        touch(proj + "/s/t/b" + std::to_string(i) + ".obj");
+    }
+    stopNowAsked = 0;
+    int goOnAsked = 0;
+    CleanDirectory(
+        proj + "/*.*", kNoRules, VectorRuleList{{"*.obj"}},
+        [&] {
+            ++goOnAsked;
+            return true;
+        },
+        WalkPace{1000, &StopAtThirdAsk});
+
+    // goOn took the first entry, stopNow the next two and stopped the walk at its third
+    // answer, before the 4th entry, which lies below the top in any order of the listings: no
+    // level went on, nor asked again.
+    EXPECT_EQ(goOnAsked, 1);
+    EXPECT_EQ(stopNowAsked, 3);
+    EXPECT_LE(lines.size(), 2u);
+    EXPECT_EQ(snapshot(proj).size(), 2u + 10u - lines.size());
+}
+
+TEST_F(CleanDirectoryTest, AnEscapeInADirectoryNameShowsInTheLinesBelowItAndNowhereElse) {
+    touch(proj + "/n\nl/a.obj");
+    touch(proj + "/n\nl/plain/b.obj");
+    touch(proj + "/plain/t\tb.obj");
+    touch(proj + "/plain/c.obj");
+    clean(kNoRules, VectorRuleList{{"*.obj"}});
+    EXPECT_THAT(lines, UnorderedElementsAre("File " + proj + "/n\\x0al/a.obj deleted",
+                                            "File " + proj + "/n\\x0al/plain/b.obj deleted",
+                                            "File " + proj + "/plain/t\\x09b.obj deleted",
+                                            "File " + proj + "/plain/c.obj deleted"));
+}
+
+TEST_F(CleanDirectoryTest, EachPatternShapeFindsItsNamesAmongOthers) {
+    for (const char* name : {"b.obj", "xy", "abc", "ab", "b.c", "y"}) {
+        touch(proj + "/" + name);
+    }
+    clean(kNoRules, VectorRuleList{{"*.obj"}, {"x?"}, {"a*c"}});
+    EXPECT_THAT(lines, UnorderedElementsAre("File " + proj + "/b.obj deleted",
+                                            "File " + proj + "/xy deleted",
+                                            "File " + proj + "/abc deleted"));
+    EXPECT_THAT(listDir(proj), UnorderedElementsAre("ab", "b.c", "y"));
 }
 
 TEST_F(CleanDirectoryTest, NothingTickedLogsNothingAndChangesNothing) {

@@ -24,18 +24,23 @@ TEST(EscapeControlBytes, WritesControlBytesAndBackslashVisiblyAndKeepsEverything
     EXPECT_EQ(EscapeControlBytes(""), "");
 }
 
-// Every byte value at every place of a word-wide step and of the bytes after the last step,
-// among bytes that need no escape, some of them with the top bit set.
+// Every byte value at every place of a word-wide step and of the bytes after the last step (none
+// to seven of them, also in texts shorter than a step), among bytes that need no escape, some of
+// them with the top bit set.
 TEST(NeedsNoEscape, AgreesWithTheEscapeForEveryByteAtEveryPlace) {
-    const std::string plain = "ab\x80\xff~ 0Z\x7e\xc3\xa4yz!/.\x20";
-    ASSERT_TRUE(NeedsNoEscape(plain));
-    for (std::size_t at = 0; at < plain.size(); ++at) {
-        for (int value = 0; value < 256; ++value) {
-            std::string text = plain;
-            text[at] = static_cast<char>(value);
-            EXPECT_EQ(NeedsNoEscape(text), EscapeControlBytes(text) == text)
-                << "byte " << value << " at " << at;
+    const std::string whole = "ab\x80\xff~ 0Z\x7e\xc3\xa4yz!/.\x20";
+    for (std::size_t length = 1; length <= whole.size(); ++length) {
+        const std::string plain = whole.substr(0, length);
+        ASSERT_TRUE(NeedsNoEscape(plain));
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            for (int value = 0; value < 256; ++value) {
+                std::string text = plain;
+                text[at] = static_cast<char>(value);
+                EXPECT_EQ(NeedsNoEscape(text), EscapeControlBytes(text) == text)
+                    << "byte " << value << " at " << at << " of " << length;
+            }
         }
     }
     EXPECT_TRUE(NeedsNoEscape(""));
+    EXPECT_FALSE(NeedsNoEscape("\n"));
 }

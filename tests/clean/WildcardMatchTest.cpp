@@ -1,4 +1,5 @@
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,23 @@ class WildcardMatchCases : public testing::TestWithParam<MatchCase> {};
 TEST_P(WildcardMatchCases, Match) {
     const MatchCase& c = GetParam();
     EXPECT_EQ(WildcardMatch(c.name, c.pattern), c.matches);
+    // The walk passes over a name whose last byte no ticked pattern's LastByte allows.
+    const int last = WildcardPattern(c.pattern).LastByte();
+    const std::string name = c.name;
+    if (c.matches && last >= 0) {
+        EXPECT_TRUE(!name.empty() && static_cast<unsigned char>(name.back()) == last);
+    }
+}
+
+TEST(WildcardPattern, LastByteIsAPlainLastByteOfThePatternOnly) {
+    const struct {
+        const char* pattern;
+        int last;
+    } cases[] = {{"*.obj", 'j'}, {"a?c", 'c'}, {"*.\xff", 0xff}, {"a*b", 'b'}, {"ab*", -1},
+                 {"ab**", -1},   {"x?", -1},   {"*", -1},        {"", -1},     {"*?", -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(WildcardPattern(c.pattern).LastByte(), c.last) << c.pattern;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

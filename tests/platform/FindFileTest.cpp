@@ -64,7 +64,7 @@ TEST(FindFile, AtFormOpensOnlyARealSubdirectoryOfTheDescriptor) {
     ASSERT_EQ(FindFirstAt(top.Fd(), "sub", outside / "*.obj", faAnyFile, sub), 0);
     std::vector<std::string> names;
     do {
-        names.push_back(sub.Name);
+        names.emplace_back(sub.Name);
     } while (FindNext(sub) == 0);
     EXPECT_EQ(names, std::vector<std::string>{"a.obj"});
 

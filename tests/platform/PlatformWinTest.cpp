@@ -216,7 +216,7 @@ TEST(DeleteFileAtWin, ANameThatUtf8CannotCarryIsStillDeletedAsTheEntryInHand) {
     do {
         if (rec.WideName() == odd) {
             found = true;
-            EXPECT_TRUE(DeleteFileAt(rec.Dir(), rec.Name));
+            EXPECT_TRUE(DeleteFileAt(rec.Dir(), std::string(rec.Name)));
         }
     } while (FindNext(rec) == 0);
     EXPECT_TRUE(found);

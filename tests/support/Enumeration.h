@@ -11,15 +11,17 @@
 
 namespace testtree {
 
-// Every entry an enumeration of `mask` delivers, by name, with its Attr; an entry delivered twice
-// fails the current test.
+// Every entry an enumeration of `mask` delivers, by name, with its Attr; an entry delivered twice,
+// or a name not followed by a NUL where it is delivered, fails the current test.
 inline std::map<std::string, int> enumerate(const std::string& mask) {
     std::map<std::string, int> seen;
     TSearchRec rec;
     if (FindFirst(mask, faAnyFile, rec) == 0) {
         do {
-            EXPECT_FALSE(seen.count(rec.Name)) << "delivered twice: " << rec.Name;
-            seen[rec.Name] = rec.Attr;
+            const std::string name(rec.Name);
+            EXPECT_EQ(rec.Name.data()[rec.Name.size()], '\0') << "not NUL-ended: " << name;
+            EXPECT_FALSE(seen.count(name)) << "delivered twice: " << name;
+            seen[name] = rec.Attr;
         } while (FindNext(rec) == 0);
         FindClose(rec);
     }

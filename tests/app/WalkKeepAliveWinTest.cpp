@@ -123,7 +123,11 @@ TEST(WalkKeepAliveWin, DuringAWalkTheWindowIsNotHungRepaintsAndAWmCloseWaitsForI
         while (!asked && std::chrono::steady_clock::now() < end) {
             Walk(alive, std::chrono::milliseconds(10));
         }
-        Walk(alive, std::chrono::milliseconds(300)); // the WM_CLOSE arrives meanwhile
+        // The WM_CLOSE is taken in at one of the keep-alive's next turns of the loop.
+        const auto closeBy = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!Application::TerminationRequested() && std::chrono::steady_clock::now() < closeBy) {
+            Walk(alive, std::chrono::milliseconds(10));
+        }
         shell.join();
         EXPECT_FALSE(hung) << "the system took the walking window for hung";
         EXPECT_TRUE(posted);

@@ -220,9 +220,10 @@ TEST_F(FormLogTest, AHoverShowsTheToolTipWhileAnotherWindowIsActive) {
     other.show();
     QApplication::setActiveWindow(&other);
     // The activation's own events (a leave among them, which would cancel a pending tool tip)
-    // are handled before the pointer moves.
+    // are handled before the pointer moves: every one queued by now is delivered.
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     ASSERT_FALSE(form->isActiveWindow());
 
     // A line that the list cuts at its edge.

@@ -3,8 +3,12 @@
 #include <unistd.h>
 
 #ifndef _WIN32
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #endif
@@ -27,23 +31,33 @@ namespace testtree {
 }
 
 #ifndef _WIN32
-// Waits up to about `limit` for the forked child `child` to end, polling every 10 ms, with its
-// wait status in `status`; true when it ended. A child that still runs then is killed and
+// Waits up to `limit` for the forked child `child` to end, with its wait status in `status`;
+// true when it ended. The child's pidfd becomes readable when it ends, so the wait is for that
+// and nothing else. A child that still runs then (or whose pidfd cannot be had) is killed and
 // reaped, and false is returned: a test that waits on a child that hangs fails, not stalls.
 inline bool EndedWithin(pid_t child, std::chrono::milliseconds limit, int& status) {
-    pid_t done = 0;
-    for (auto i = limit.count() / 10; i > 0 && done == 0; --i) {
-        done = waitpid(child, &status, WNOHANG);
-        if (done == 0) {
-            usleep(10000);
+    // By its system call: this glibc's <sys/pidfd.h> declares pidfd_open without C linkage.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    bool ended = false;
+    if (pidfd >= 0) {
+        pollfd ready{pidfd, POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            const int got = poll(&ready, 1, static_cast<int>(std::max<long long>(0, left.count())));
+            if (got >= 0 || errno != EINTR) {
+                ended = got > 0;
+                break;
+            }
         }
+        close(pidfd);
     }
-    if (done == 0) {
+    if (!ended) {
         kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return false;
     }
-    return true;
+    waitpid(child, &status, 0);
+    return ended;
 }
 #endif
 

@@ -497,7 +497,7 @@ TEST(Confinement, NothingOutsideTheTestTreeCanBeRemoved) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (!ConfineChangesTo({inside.path()})) {
-            _exit(2);
+            ExitChild(2);
         }
         const int outsideFd = open(outside.path().c_str(), O_RDONLY | O_DIRECTORY);
         const int insideFd = open(inside.path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -638,7 +638,7 @@ TEST_F(CleanDirectoryTest, ALogFileSwappedForAFifoDuringTheWalkNeitherHoldsItNor
                 if (rename(self->logPath.c_str(), (self->logPath + ".before").c_str()) != 0 ||
                     mkfifo(fifo.c_str(), 0644) != 0 ||
                     rename(fifo.c_str(), self->logPath.c_str()) != 0) {
-                    _exit(2);
+                    ExitChild(2);
                 }
             }
         }
@@ -650,7 +650,7 @@ TEST_F(CleanDirectoryTest, ALogFileSwappedForAFifoDuringTheWalkNeitherHoldsItNor
         CLog::Instance()->callback = &SwapToFifo::Receive;
         CLog::Instance()->callbackData = &swap;
         clean(kNoRules, VectorRuleList{{"*.obj"}});
-        _exit(swap.lines.size() == 20 ? 0 : 1);
+        ExitChild(swap.lines.size() == 20 ? 0 : 1);
     }
     int status = 0;
     if (!EndedWithin(child, std::chrono::seconds(10), status)) {

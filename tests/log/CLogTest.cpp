@@ -77,11 +77,7 @@ TEST_F(CLogTest, FileGetsTheLineWithItsLineEndBeforeTheReceiverGetsItWithout) {
 
     const std::string content = readFile(path);
     ASSERT_EQ(received.lines.size(), 2u);
-#ifdef _WIN32
-    const std::string end = "\r\n";
-#else
-    const std::string end = "\n";
-#endif
+    const std::string end(kLogLineEnd);
     EXPECT_EQ(content, "earlier run\n" + received.lines[0] + end + received.lines[1] + end);
     EXPECT_EQ(Message(received.lines[1]), "File /p/100%.obj deleted");
     // At each receiver call, the line is already in the file.
@@ -163,7 +159,7 @@ TEST_F(CLogTest, FifoAsLogFileAtStartOrSwappedInLaterIsLeftOutWithoutWaiting) {
         failures += unlink(path.c_str()) == 0 ? 0 : 8;
         log->Log("second");
         failures += received.lines.size() == 4 ? 0 : 16; // the receiver gets every line
-        _exit(failures);
+        ExitChild(failures);
     }
     int status = 0;
     if (!EndedWithin(child, std::chrono::seconds(5), status)) {

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ChildExit.h"
 #include "Confine.h"
 #include "FileUtils.h"
 #include "Recycle.h"
@@ -233,15 +234,16 @@ TEST_P(RecycleHostileTrashTest, RefusesWithTheErrnoOfTheFirstFailure) {
             if (chmod(ProcessRoot().c_str(), 0711) != 0 ||
                 run("chown -hR 65534:65534 " + shellQuoted(tmp.path())).second != 0 ||
                 setgid(kNobody) != 0 || setuid(kNobody) != 0) {
-                _exit(255);
+                ExitChild(255);
             }
         }
         SandboxIn(tmp.path());
         setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
-        _exit(trash(tmp / "proj/CVS"));
+        ExitChild(trash(tmp / "proj/CVS"));
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(EndedWithin(child, std::chrono::seconds(20), status))
+        << "the trash request still ran after 20 s";
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), GetParam().expected)
         << "expected " << std::strerror(GetParam().expected) << ", got "

@@ -80,16 +80,19 @@ struct Walk {
         }
     }
 
-    // Whether the walk stops before the next entry: goOn asked (and the ticks read after it)
-    // when its turn has come, stopNow otherwise.
+    // Whether the walk stops before the next entry: goOn, when there is one, asked (and the
+    // ticks read after it) when its turn has come, stopNow otherwise.
     bool Stops() {
         if (stopped) {
             return true;
         }
         if (--untilGoOn == 0) {
             untilGoOn = pace.goOnEvery == 0 ? 1 : pace.goOnEvery;
-            stopped = goOn && !goOn();
-            ReadTicks();
+            // Only goOn lets anything else run, so only after it can a tick have changed.
+            if (goOn) {
+                stopped = !goOn();
+                ReadTicks();
+            }
         } else if (pace.stopNow != nullptr) {
             stopped = pace.stopNow();
         }
@@ -199,6 +202,7 @@ void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& file
     walk.plainPath = NeedsNoEscape(walk.path);
     // The user's trash is never cleaned, not even when it is named as the project.
     if (!walk.trash.Contains(rec.Dir())) {
+        walk.ReadTicks();
         CleanLevel(mask, PathLength(mask), rec, walk);
     }
     FindClose(rec);

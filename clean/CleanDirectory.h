@@ -32,12 +32,12 @@ struct WalkPace {
 // name length, counted as PathLength counts them (Utils.h), stays below kMaxPath - 1. "." and ".."
 // are skipped. Symbolic links are never entered nor trashed; a matching link is deleted itself. A
 // mask whose directory cannot be enumerated logs nothing. Both lists' counts and ticks are read
-// before the first entry and again right after each time goOn is asked (with the default pace:
-// before every entry): a list whose ticks change only while goOn runs, as the main window's do
-// (their itemChanged comes from the event loop, which only goOn lets run), is thus seen by every
-// entry as it is at that moment, and an entry visits only the items ticked then. Their texts,
-// which never change (RuleList), are read by reference, each file pattern made ready once per
-// walk. `goOn` and `pace.stopNow` are asked as WalkPace says.
+// before the first entry and again right after each time goOn is asked (with the default pace
+// and a goOn: before every entry): a list whose ticks change only while goOn runs, as the main
+// window's do (their itemChanged comes from the event loop, which only goOn lets run), is thus seen
+// by every entry as it is at that moment, and an entry visits only the items ticked then. Their
+// texts, which never change (RuleList), are read by reference, each file pattern made ready once
+// per walk. `goOn` and `pace.stopNow` are asked as WalkPace says.
 //
 // The directory part of the top mask is opened once, as a path; everything below is reached
 // from open descriptors (a sub-directory opened without following links, files deleted and

@@ -103,8 +103,6 @@ TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     resize(designedSize);
     // Where the platform allows a maximize box without a sizing frame, the border is fixed.
     KeepBorderFixed(this);
-    // Where the platform allows a maximize box without a sizing frame, the border is fixed.
-    KeepBorderFixed(this);
 
     connect(ui->btnBrowseDir, &QPushButton::clicked, this,
             Guarded(this, &TfrmMain::btnBrowseDirClick));

@@ -43,15 +43,11 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-// How a key's value is kept in the file, which follows from its field's type.
-enum class SettingKind {
-    Integer,   // a signed 32-bit number; an unsigned field keeps its bit pattern
-    Flag,      // 1 or 0; any non-zero number reads as true
-    WholeText, // the text as it stands, read whole however long it is
-};
-
 // One key of the INI file: where it lies, the field it keeps, and the value that field takes when
-// the key is missing or does not parse.
+// the key is missing or does not parse. How the value is kept follows from the field's type: an
+// Integer (a signed 32-bit number; an unsigned field keeps its bit pattern), a Flag (1 or 0; any
+// non-zero number reads as true) or a WholeText (the text as it stands, read whole however long
+// it is).
 struct SettingsEntry {
     using Field = std::variant<int32_t Settings::*, uint32_t Settings::*, bool Settings::*,
                                std::string Settings::*>;
@@ -61,18 +57,6 @@ struct SettingsEntry {
     // The number of an Integer (an unsigned one by its bit pattern) or a Flag (1 or 0); a
     // WholeText's default is the empty text, and this is 0.
     int32_t byDefault;
-
-    constexpr SettingKind kind() const {
-        switch (field.index()) {
-        case 0:
-        case 1:
-            return SettingKind::Integer;
-        case 2:
-            return SettingKind::Flag;
-        default:
-            return SettingKind::WholeText;
-        }
-    }
 };
 
 // Every key the record keeps, in the order Write stores them (a new section's keys in this

@@ -24,12 +24,6 @@ WalkKeepAlive::~WalkKeepAlive() {
     SetWalkRunning(false);
 }
 
-void WalkKeepAlive::Tick() {
-    if (++entries % kEntriesPerLook == 0) {
-        Look();
-    }
-}
-
 void WalkKeepAlive::Look() {
     if (interval.count() == 0) {
         return;

@@ -24,9 +24,6 @@ public:
     WalkKeepAlive(const WalkKeepAlive&) = delete;
     WalkKeepAlive& operator=(const WalkKeepAlive&) = delete;
 
-    // Asked before each entry of the walk: Look() at every kEntriesPerLook-th entry.
-    void Tick();
-
     // Runs the loop once Interval() has passed since the walk began or the loop last ran; for a
     // walk that counts its entries itself and asks once every kEntriesPerLook entries.
     void Look();
@@ -48,5 +45,4 @@ protected:
 private:
     QWidget* mainWindow;
     std::chrono::steady_clock::time_point next;
-    unsigned entries = 0;
 };

@@ -34,11 +34,11 @@ Application& App() {
     return *qobject_cast<Application*>(QCoreApplication::instance());
 }
 
-// Ticks for `length` as a walk does before each entry, without ever returning to the loop.
+// Looks for `length` as a walk does every so many entries, without ever returning to the loop.
 void Walk(WalkKeepAlive& alive, std::chrono::milliseconds length) {
     const auto end = std::chrono::steady_clock::now() + length;
     while (std::chrono::steady_clock::now() < end) {
-        alive.Tick();
+        alive.Look();
     }
 }
 

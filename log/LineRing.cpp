@@ -3,16 +3,15 @@
 #include <algorithm>
 
 void LineRing::push_back(const char* line) {
-    if (count < limit) {
-        // Every place holds a line (count is held.size()). A ring that wrapped before its limit
-        // was raised is unrolled first, so that it grows at its end.
+    if (held.size() < limit) {
+        // Every place holds a line. A ring that wrapped before its limit was raised is unrolled
+        // first, so that it grows at its end.
         std::rotate(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(first), held.end());
         first = 0;
         held.emplace_back(line);
-        ++count;
         return;
     }
-    if (count == 0) {
+    if (held.empty()) {
         return;
     }
     // Full: the oldest slot takes the line and becomes the newest. assign keeps the slot's
@@ -24,5 +23,4 @@ void LineRing::push_back(const char* line) {
 void LineRing::Clear() {
     std::vector<std::string>().swap(held);
     first = 0;
-    count = 0;
 }

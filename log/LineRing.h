@@ -21,8 +21,8 @@ public:
     // The most lines a push grows the ring to; lines already held stay.
     void SetLimit(std::size_t n) { limit = n; }
 
-    std::size_t size() const { return count; }
-    bool empty() const { return count == 0; }
+    std::size_t size() const { return held.size(); }
+    bool empty() const { return held.empty(); }
 
     // The line at `index`, 0 the oldest; index < size().
     const std::string& operator[](std::size_t index) const {
@@ -35,6 +35,5 @@ public:
 private:
     std::vector<std::string> held;
     std::size_t first = 0; // the oldest line's slot
-    std::size_t count = 0;
     std::size_t limit;
 };

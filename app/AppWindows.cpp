@@ -51,11 +51,7 @@ AppWindows::AppWindows(const std::string& exeName, Dialogs dialogs) {
     }
     main->setAttribute(Qt::WA_QuitOnClose, true);
     if (dialogs == Dialogs::AfterFirstPaint) {
-        for (const char* name : kDialogActions) {
-            if (auto* action = main->findChild<QAction*>(QLatin1String(name))) {
-                action->setEnabled(false);
-            }
-        }
+        EnableDialogActions(false);
         main->installEventFilter(this);
     }
 }
@@ -78,11 +74,7 @@ bool AppWindows::eventFilter(QObject* watched, QEvent* event) {
                 TfrmLog::OnLog(log.get(), line.c_str());
             }
             earlyLines = {};
-            for (const char* name : kDialogActions) {
-                if (auto* action = main->findChild<QAction*>(QLatin1String(name))) {
-                    action->setEnabled(true);
-                }
-            }
+            EnableDialogActions(true);
         });
     }
     return QObject::eventFilter(watched, event);
@@ -95,6 +87,14 @@ void AppWindows::MakeDialogs() {
     CreateForm(about, frmAbout, main.get());
     settings->setAttribute(Qt::WA_QuitOnClose, false);
     about->setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void AppWindows::EnableDialogActions(bool enabled) {
+    for (const char* name : kDialogActions) {
+        if (auto* action = main->findChild<QAction*>(QLatin1String(name))) {
+            action->setEnabled(enabled);
+        }
+    }
 }
 
 void AppWindows::MakeLogWindow() {

@@ -42,6 +42,8 @@ protected:
 private:
     void MakeDialogs();
     void MakeLogWindow();
+    // The main window's actions that open them, on or off (off until they exist).
+    void EnableDialogActions(bool enabled);
     void DestroyAll();
     // The log's receiver until the log window is made: keeps a copy of the line.
     static void KeepEarlyLine(void* context, const char* line);

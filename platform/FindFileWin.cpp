@@ -26,16 +26,6 @@ bool SelectsEverything(const std::string& filePart) {
     return filePart == "*.*" || filePart == "*";
 }
 
-std::uint64_t FileIdOf(HANDLE handle, DWORD& attributes) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) {
-        attributes = INVALID_FILE_ATTRIBUTES;
-        return 0;
-    }
-    attributes = info.dwFileAttributes;
-    return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-}
-
 } // namespace
 
 struct TSearchRec::Platform {
@@ -128,9 +118,8 @@ int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
     if (handle == INVALID_HANDLE_VALUE) {
         return 1;
     }
-    DWORD attributes = 0;
-    FileIdOf(handle, attributes);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    FileIdentity identity;
+    if (!IdentityOf(handle, identity) || (identity.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         CloseHandle(handle);
         return 1;
     }
@@ -165,11 +154,10 @@ int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, in
     if (!NT_SUCCESS(opened)) {
         return 1;
     }
-    DWORD attributes = 0;
-    const std::uint64_t id = FileIdOf(handle, attributes);
+    FileIdentity identity;
     // Swapped since the listing (another id), or a junction or link by now: not entered.
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || id != dir->entryId) {
+    if (!IdentityOf(handle, identity) || (identity.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (identity.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || identity.id != dir->entryId) {
         CloseHandle(handle);
         return 1;
     }

@@ -17,17 +17,6 @@ namespace {
 constexpr FILEOP_FLAGS kRecycleFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_WANTNUKEWARNING;
 static_assert(kRecycleFlags == 0x4050);
 
-// The volume and file id of what `handle` refers to; false when Windows does not say.
-bool IdentityOf(HANDLE handle, DWORD& volume, std::uint64_t& id) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) {
-        return false;
-    }
-    volume = info.dwVolumeSerialNumber;
-    id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
-}
-
 // 0 when the plain path `path`, parsed as Win32 parses it, reaches the entry that `dir` holds
 // in hand; otherwise the code of the refusal. The shell takes only such paths, and Win32 drops
 // trailing dots and spaces and maps device names, so a path through "a." would name "a".
@@ -47,14 +36,12 @@ DWORD CheckNamesTheEntry(const HeldDirectory& dir, const std::wstring& path) {
         const DWORD error = GetLastError();
         return error != 0 ? error : ERROR_INVALID_NAME;
     }
-    DWORD volume = 0;
-    std::uint64_t id = 0;
-    const bool known = IdentityOf(resolved, volume, id);
+    FileIdentity entry;
+    const bool known = IdentityOf(resolved, entry);
     CloseHandle(resolved);
-    DWORD dirVolume = 0;
-    std::uint64_t dirId = 0;
-    if (!known || !IdentityOf(static_cast<HANDLE>(dir.handle), dirVolume, dirId) ||
-        volume != dirVolume || id != dir.entryId) {
+    FileIdentity held;
+    if (!known || !IdentityOf(dir.handle, held) || entry.volume != held.volume ||
+        entry.id != dir.entryId) {
         return ERROR_INVALID_NAME;
     }
     return 0;

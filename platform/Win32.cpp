@@ -48,6 +48,17 @@ std::wstring WithoutLongPrefix(const std::wstring& path) {
     return path;
 }
 
+bool IdentityOf(void* handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        return false;
+    }
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.attributes = info.dwFileAttributes;
+    return true;
+}
+
 std::wstring FinalPathOf(void* handle) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

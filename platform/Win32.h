@@ -2,6 +2,7 @@
 
 // Helpers at the Win32 boundary of the Windows build: the core keeps UTF-8, the W functions take
 // UTF-16.
+#include <cstdint>
 #include <string>
 
 // `text` (UTF-8) as UTF-16; bytes that are not valid UTF-8 become U+FFFD.
@@ -22,6 +23,16 @@ std::wstring WithoutLongPrefix(const std::wstring& path);
 // The final path of the open file or directory `handle` (GetFinalPathNameByHandleW, "\\?\" form),
 // or "" when Windows does not give it.
 std::wstring FinalPathOf(void* handle);
+
+// What the system says of the file that `handle` refers to (GetFileInformationByHandle): its
+// volume's serial number, its file id and its attributes. False, `identity` untouched, when it
+// does not say.
+struct FileIdentity {
+    unsigned long volume = 0;
+    std::uint64_t id = 0;
+    unsigned long attributes = 0;
+};
+bool IdentityOf(void* handle, FileIdentity& identity);
 
 // True when the directory at `finalPath` (as FinalPathOf gives it) is the root of a volume: a
 // root as text, or where GetVolumePathNameW stops (a volume mounted in a folder of another).

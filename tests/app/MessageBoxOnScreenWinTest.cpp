@@ -36,8 +36,8 @@ TEST(MessageBoxOnScreenWin, ABoxOverTheMainWindowAtTheTopLeftIsFullyOnTheScreen)
             }
             poll.stop();
             // The box is brought inside once the loop turns: wait for that, within a deadline,
-            // and keep what was seen last either way.
-            QTest::qWaitFor(
+            // and keep what was seen last either way: the assertions below judge it.
+            static_cast<void>(QTest::qWaitFor(
                 [&] {
                     frame = box->frameGeometry();
                     available = box->screen()->availableGeometry();
@@ -45,7 +45,7 @@ TEST(MessageBoxOnScreenWin, ABoxOverTheMainWindowAtTheTopLeftIsFullyOnTheScreen)
                     return available.contains(frame) && system.left >= available.left() &&
                            system.top >= available.top();
                 },
-                5000);
+                5000));
             box->accept();
         }
     });

@@ -20,7 +20,7 @@ all: build
 WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev \
             g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest \
             bubblewrap fonts-liberation2 fonts-wine librsvg2-bin imagemagick \
-            nsis unzip python3 xvfb x11-utils xdotool
+            nsis unzip python3 python3-pefile xvfb x11-utils xdotool
 
 # What .ci/desktop-session needs besides to start a desktop-like session of its own: a session
 # and an accessibility bus, an X server with openbox, a headless weston, the GTK platform theme, a

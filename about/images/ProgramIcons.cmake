@@ -8,6 +8,10 @@
 #   QC_ICON_DIR    the folder of the rendered files: quarnel-clean-<side>.png, quarnel-clean.ico
 #   QC_ICON_PNGS   the PNG files, in the order of QC_ICON_SIZES
 #   QC_ICON_ICO    the .ico file
+# and for a Windows build the installer's pictures, the program's picture on white in the sizes
+# the wizard draws them (24-bit BMP, as it reads them):
+#   QC_INSTALLER_HEADER_BMP  150 x 57, the top of the inner pages
+#   QC_INSTALLER_SIDE_BMP    164 x 314, the left of the Welcome and Finish pages
 # and the target qc_program_icons, which makes them (part of `all`).
 set(QC_ICON_SVG ${CMAKE_CURRENT_LIST_DIR}/quarnel-clean.svg)
 set(QC_ICON_SIZES 16 24 32 48 64 128 256)
@@ -35,4 +39,22 @@ add_custom_command(OUTPUT ${QC_ICON_ICO}
     DEPENDS ${QC_ICON_PNGS}
     COMMENT "Packing the program icon into quarnel-clean.ico"
     VERBATIM)
-add_custom_target(qc_program_icons ALL DEPENDS ${QC_ICON_PNGS} ${QC_ICON_ICO})
+set(icon_files ${QC_ICON_PNGS} ${QC_ICON_ICO})
+if(WIN32)
+    set(QC_INSTALLER_HEADER_BMP ${QC_ICON_DIR}/installer-header.bmp)
+    set(QC_INSTALLER_SIDE_BMP ${QC_ICON_DIR}/installer-side.bmp)
+    foreach(picture IN ITEMS "HEADER;150x57;48" "SIDE;164x314;128")
+        list(GET picture 0 which)
+        list(GET picture 1 canvas)
+        list(GET picture 2 side)
+        add_custom_command(OUTPUT ${QC_INSTALLER_${which}_BMP}
+            COMMAND ${QC_IMAGEMAGICK_CONVERT} -size ${canvas} xc:white
+                ${QC_ICON_DIR}/quarnel-clean-${side}.png -gravity center -composite
+                -type TrueColor BMP3:${QC_INSTALLER_${which}_BMP}
+            DEPENDS ${QC_ICON_DIR}/quarnel-clean-${side}.png
+            COMMENT "Drawing the installer's ${canvas} picture"
+            VERBATIM)
+        list(APPEND icon_files ${QC_INSTALLER_${which}_BMP})
+    endforeach()
+endif()
+add_custom_target(qc_program_icons ALL DEPENDS ${icon_files})

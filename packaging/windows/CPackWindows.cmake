@@ -29,8 +29,23 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # form once CPack has made it (FixedZip.cmake).
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/FixedFileTimes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/FixedZip.cmake)
-# An older version is removed first (silently under /S), so that no file of it stays behind.
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# An older version is removed first, so that no file of it stays behind: by the installer's
+# first step (QcRemoveOlder below), after a running copy of the program has been closed, since
+# Windows keeps a running program's files locked. CPack's own removal comes too early for that
+# (before any page, ahead of every hook it offers).
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL OFF)
+
+# The wizard carries the program's name, version (BrandingText in Installer.nsh: CPack's own
+# setting adds an option that this makensis refuses for a 64-bit installer) and picture, not the
+# installer tool's.
+set(CPACK_NSIS_MUI_HEADERIMAGE ${QC_INSTALLER_HEADER_BMP})
+set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP ${QC_INSTALLER_SIDE_BMP})
+set(CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP ${QC_INSTALLER_SIDE_BMP})
+# The Finish page offers "Run Quarnel clean". The installer runs elevated; the program is
+# started through the shell instead, so that it runs as the user who installed it and not as
+# an administrator (it deletes files).
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN quarnel-clean.exe)
 
 # The Start-menu shortcut. CPACK_PACKAGE_EXECUTABLES would point it into a bin folder; the
 # program lies in the top folder, where its DLLs are.
@@ -38,10 +53,26 @@ set(CPACK_NSIS_CREATE_ICONS_EXTRA
     "CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Quarnel clean.lnk' '$INSTDIR\\quarnel-clean.exe'")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\$MUI_TEMP\\Quarnel clean.lnk'")
 
-# Apps & features shows the size from EstimatedSize (in KiB), which CPack does not write.
-set(CPACK_NSIS_DEFINES "!include FileFunc.nsh")
+# The installer's own version resource (Explorer's Properties, Details): the program's texts.
+# Read with the rest of the script: packaging/windows/Installer.nsh.
+set(QC_INSTALLER_VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Installer.nsh.in ${PROJECT_BINARY_DIR}/Installer.nsh @ONLY)
+set(CPACK_NSIS_DEFINES "!include /CHARSET=UTF8 \"${PROJECT_BINARY_DIR}/Installer.nsh\"")
+# The older version's uninstaller may remove the folder: it is made again before the files go in.
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS [=[
+  Call QcCloseRunning
+  Call QcRemoveOlder
+  SetOutPath "$INSTDIR"
+]=])
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
+  Call un.QcCloseRunning
+]=])
+# Apps & features shows the size from EstimatedSize (in KiB), which CPack does not write; Windows
+# reads NoModify and NoRepair as DWORDs, which CPack writes as strings.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   IntFmt $0 "0x%08X" $0
-  WriteRegDWORD SHCTX "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quarnel clean" "EstimatedSize" "$0"
+  WriteRegDWORD SHCTX "${QC_UNINSTALL_KEY}" "EstimatedSize" "$0"
+  WriteRegDWORD SHCTX "${QC_UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${QC_UNINSTALL_KEY}" "NoRepair" 1
 ]=])

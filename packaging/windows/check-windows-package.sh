@@ -44,6 +44,7 @@ if [ "${1:-}" != --inside ]; then
     # of its own: a clone there, say) are seen inside.
     cp "$installer" "$zip" "$scratch/artifacts/"
     cp "$(realpath "$0")" "$scratch/check-windows-package.sh"
+    cp "$(dirname "$(realpath "$0")")/version-texts.py" "$scratch/version-texts.py"
     sandbox "$scratch/check-windows-package.sh" --inside "$scratch" \
         "$scratch/artifacts/$(basename "$installer")" \
         "$scratch/artifacts/$(basename "$zip")"
@@ -141,6 +142,19 @@ for text in $named; do
 done
 echo "$(echo "$zip_files" | grep -ci '\.dll$') DLLs named, licence texts: $(echo $named)"
 
+echo "== version resources"
+# Explorer's Details of the installer name the program's product, version and company.
+unzip -p "$zip" '*/quarnel-clean.exe' >"$scratch/program.exe"
+version_texts() {
+    "$scratch/version-texts.py" "$1" | tr -d '\r' | grep -E '^(ProductName|ProductVersion|CompanyName|LegalCopyright)='
+}
+installer_texts=$(version_texts "$installer")
+echo "$installer_texts"
+[ -n "$installer_texts" ] || fail "the installer has no version resource"
+[ "$installer_texts" = "$(version_texts "$scratch/program.exe")" ] ||
+    fail "the installer's version texts differ from the program's:
+$(diff <(version_texts "$scratch/program.exe") <(echo "$installer_texts") || true)"
+
 echo "== install (/S)"
 timeout 300 wine "$installer" /S >/dev/null 2>&1 || fail "installer ended with status $?"
 wineserver -w
@@ -166,6 +180,14 @@ echo "$entry"
 value() {
     awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^  */, ""); print }' <<<"$entry"
 }
+type_of() {
+    awk -v name="$1" '$1 == name { print $2 }' <<<"$entry"
+}
+# Windows reads these two as DWORDs.
+for flag in NoModify NoRepair; do
+    [ "$(type_of $flag)" = REG_DWORD ] && [ "$(value $flag)" = 0x1 ] ||
+        fail "$flag: $(type_of $flag) $(value $flag)"
+done
 [ "$(value DisplayName)" = "Quarnel clean" ] || fail "DisplayName: $(value DisplayName)"
 [ "$(value DisplayVersion)" = "$version" ] || fail "DisplayVersion: $(value DisplayVersion)"
 [ -n "$(value Publisher)" ] || fail "no Publisher"
@@ -192,20 +214,55 @@ grep -q 'AppPositionX=' "$ini" 2>/dev/null && echo "settings stored in %LOCALAPP
     fail "no settings in $ini"
 ls "$dir"/*.ini "$dir"/*.log 2>/dev/null && fail "files written beside the installed program"
 
+echo "== an upgrade while the program runs"
+# The installed program is started, then the installer (or uninstaller) given by the arguments
+# runs: it must close the program through its main window, which stores its settings on the way
+# (the INI is removed first, so that its return shows the store), and go on.
+while_running() {
+    local what=$1 running window='' status=0
+    shift
+    rm -f "$ini"
+    wine 'C:\Program Files\Quarnel clean\quarnel-clean.exe' >/dev/null 2>&1 &
+    running=$!
+    for _ in $(seq 600); do
+        window=$(xdotool search --onlyvisible --name '^Quarnel project cleaner$' 2>/dev/null |
+            head -n 1) && [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "$what: the installed program shows no main window"
+    timeout 300 wine "$@" >/dev/null 2>&1 || fail "$what ended with status $?"
+    # The server ends with the last program: with the uninstaller's copy of itself, and with the
+    # program, unless that was left running.
+    timeout 60 wineserver -w || true
+    if kill -0 "$running" 2>/dev/null; then
+        fail "$what: the program still runs"
+        kill "$running" 2>/dev/null || true
+    fi
+    wait "$running" || status=$?
+    [ "$status" -eq 0 ] || fail "$what: the program ended with status $status"
+    grep -q 'AppPositionX=' "$ini" 2>/dev/null || fail "$what: the program stored no settings"
+}
+# Without the entry's UninstallString the older version is not removed first, so that only the
+# installer's own step can close the program (the uninstaller's is tried below).
+wine reg delete "$key" /v UninstallString /f >/dev/null 2>&1 || fail "could not clear UninstallString"
+while_running "the upgrade" "$installer" /S
+upgraded=$(cd "$dir" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$upgraded" = "$expected" ] || fail "files after the upgrade differ:
+$(diff <(echo "$expected") <(echo "$upgraded") || true)"
+
 echo "== uninstall (/S)"
 # A log file of the user's beside the settings: the uninstaller must leave both.
 user_log="$local_app_data/quarnel-clean/quarnel-clean.log"
 mkdir -p "$(dirname "$user_log")"
 echo "a line of the user's" >>"$user_log"
-[ -f "$ini" ] && had_ini=1 || had_ini=0
 # The uninstaller runs a copy of itself from the temporary folder; wineserver -w waits for it.
-timeout 300 wine "$dir/Uninstall.exe" /S >/dev/null 2>&1 || fail "uninstaller ended with status $?"
-wineserver -w
+# The program it closes stores its settings, which the uninstaller must leave.
+while_running "the uninstaller" "$dir/Uninstall.exe" /S
 [ ! -e "$dir" ] || fail "left behind: $(cd "$dir" && find . | sed 's|^\./||' | tr '\n' ' ')"
 [ ! -e "$programs/Quarnel clean" ] || fail "Start-menu folder left behind"
 wine reg query "$key" >/dev/null 2>&1 && fail "uninstall entry left behind"
 [ -f "$user_log" ] || fail "the uninstaller removed the user's log file"
-[ "$had_ini" -eq 0 ] || [ -f "$ini" ] || fail "the uninstaller removed the user's settings"
+[ -f "$ini" ] || fail "the uninstaller removed the user's settings"
 
 echo "== the portable zip"
 portable=$scratch/portable

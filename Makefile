@@ -111,22 +111,15 @@ coverage: ci-deps
 tidy: ci-deps build
 	run-clang-tidy -p build -quiet "$$(pwd)/(about|app|bench|clean|fuzz|log|platform|settings|tests|ui)/.*\.cpp$$"
 
-# The Debian package in build-deb/, built as Debian builds its own: the hardening flags of
-# dpkg-buildflags, the prefix /usr, a stripped program, time stamps from the last commit.
-DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
-package: deps
-	SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2>/dev/null || date +%s)} && \
-	export SOURCE_DATE_EPOCH && \
-	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DCMAKE_C_FLAGS="$$($(DEB_FLAGS) CFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
-	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
-	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" && \
-	cmake --build build-deb --target quarnel-clean qc_packaging_docs qc_program_icons && \
-	cd build-deb && rm -f quarnel-clean_*.deb && cpack -G DEB
+# The Debian package from debian/, built as a distribution builds it (dpkg-buildpackage -us -uc
+# -b, scripts/build-deb.sh) in a copy of the sources under build-deb/src: the package, its -dbgsym
+# package, the .buildinfo and the .changes in build-deb/.
+package: ci-deps
+	scripts/build-deb.sh build-deb
 
-# The package checked: lintian, and its files unpacked into a scratch root.
+# The packages checked: lintian at --pedantic, and their files unpacked into a scratch root.
 package-test: package
-	packaging/tests/check-package.sh build-deb/quarnel-clean_*.deb
+	packaging/tests/check-package.sh build-deb/quarnel-clean_*.changes
 
 # build-win/bin/quarnel-clean.exe and the test programs. The first run builds Qt and GoogleTest
 # for mingw-w64 into ~/.cache/quarnel-clean (its deb-src entry derived from this machine's apt
@@ -167,7 +160,7 @@ windows-source: windows-deps
 
 # The packages built a second time in a folder of their own (from the same files) and compared
 # byte for byte with the ones already built here (make windows-package, make package): the
-# Windows zip and installer, and the Debian package.
+# Windows zip and installer, and the Debian package with its -dbgsym package.
 windows-reproducible:
 	scripts/reproducible.sh windows
 

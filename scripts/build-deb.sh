@@ -3,7 +3,9 @@
 # -uc -b, in a copy of the files git knows of (tracked, and untracked but not ignored, as they
 # stand in the work tree, so uncommitted changes are built too; in a fresh clone, the commit)
 # under <folder>/src. The package, its -dbgsym package, the .buildinfo and the .changes land in
-# <folder>. The time stamps are the changelog's date, as in any Debian build.
+# <folder>. The time stamps are the changelog's date, as in any Debian build. Before it, the
+# source package (.dsc) is made from the same copy, with an upstream tarball of everything but
+# debian/, so that lintian can look at the source too.
 # Usage: build-deb.sh <folder> [dpkg-buildpackage option...]
 set -euo pipefail
 
@@ -26,4 +28,11 @@ mkdir "$out/src"
     tar -C "$source_dir" --null -T - -cf - | tar -C "$out/src" -xf -
 
 cd "$out/src"
+upstream=$(dpkg-parsechangelog -SVersion | sed 's/-[^-]*$//')
+stamp=$(dpkg-parsechangelog -STimestamp)
+rm -f "$out"/quarnel-clean_"$upstream".orig.tar.xz
+tar -C "$out/src" --exclude=./debian --sort=name --mtime="@$stamp" --owner=0 --group=0 \
+    --numeric-owner --transform="s|^\.|quarnel-clean-$upstream|" -cf - . |
+    xz -9 >"$out/quarnel-clean_$upstream.orig.tar.xz"
+(cd "$out" && dpkg-source -b src)
 env -u SOURCE_DATE_EPOCH dpkg-buildpackage -us -uc -b -j"${CMAKE_BUILD_PARALLEL_LEVEL:-4}" "$@"

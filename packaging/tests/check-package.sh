@@ -36,12 +36,18 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== lintian"
-# Every tag at --pedantic fails, except the one only a real upload can answer: the first upload
-# of a package closes the bug that asked for it (an ITP), which has no number before then.
-upload_only=initial-upload-closes-no-bugs
+# The binary packages and the source package beside them. Every tag at --pedantic fails, except
+# those only a real upload can answer: the first upload of a package closes the bug that asked for
+# it (an ITP), which has no number before then; a watch file and debian/upstream/metadata name
+# where releases, the repository and the bug tracker are published, which is not settled yet.
+upload_only=initial-upload-closes-no-bugs,debian-watch-file-is-missing
+upload_only+=,upstream-metadata-file-is-missing
+dsc=$folder/quarnel-clean_$version.dsc
+[ -f "$dsc" ] || { echo "$changes: no $(basename "$dsc") beside it" >&2; exit 2; }
 lintian_status=0
-lintian_output=$(lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-    --suppress-tags "$upload_only" "$changes" 2>&1) || lintian_status=$?
+lintian_output=$(lintian --pedantic --display-info --display-experimental \
+    --fail-on error,warning,info,pedantic --suppress-tags "$upload_only" "$changes" "$dsc" 2>&1) ||
+    lintian_status=$?
 grep -v 'running with root privileges' <<<"$lintian_output" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports tags"
 

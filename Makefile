@@ -25,9 +25,10 @@ TEST_PACKAGES := libgtest-dev libgmock-dev qt6-svg-dev \
 CI_PACKAGES := dpkg-dev debhelper lintian mandoc bubblewrap \
             clang libclang-rt-14-dev clang-tidy clang-format gcovr
 
-.PHONY: all deps test-deps ci-deps desktop-deps build program run test asan-test bench format tidy clean package \
-        package-test windows-deps windows windows-test windows-bench windows-package \
-        windows-package-test windows-source windows-reproducible package-reproducible coverage
+.PHONY: all deps test-deps ci-deps desktop-deps build program run test asan-test bench format \
+        tidy clean package package-test windows-deps windows windows-test windows-bench \
+        windows-package windows-package-test windows-source windows-reproducible \
+        package-reproducible coverage
 
 all: build
 
@@ -113,11 +114,12 @@ tidy: ci-deps build
 
 # The Debian package from debian/, built as a distribution builds it (dpkg-buildpackage -us -uc
 # -b, scripts/build-deb.sh) in a copy of the sources under build-deb/src: the package, its -dbgsym
-# package, the .buildinfo and the .changes in build-deb/.
+# package, the .buildinfo and the .changes in build-deb/, and beside them the source package.
 package: ci-deps
 	scripts/build-deb.sh build-deb
 
-# The packages checked: lintian at --pedantic, and their files unpacked into a scratch root.
+# The packages checked: lintian at --pedantic over the binary and the source packages, and the
+# files unpacked into a scratch root.
 package-test: package
 	packaging/tests/check-package.sh build-deb/quarnel-clean_*.changes
 

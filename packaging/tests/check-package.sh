@@ -125,7 +125,8 @@ debug_file=usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
 [ -n "$build_id" ] || fail "program has no build id"
 dpkg-deb -x "$dbgsym" "$scratch/dbgsym"
 [ -f "$scratch/dbgsym/$debug_file" ] || fail "no $debug_file in the -dbgsym package"
-readelf -SW "$scratch/dbgsym/$debug_file" 2>/dev/null | grep -q '\.symtab' || fail "$debug_file holds no symbols"
+readelf -SW "$scratch/dbgsym/$debug_file" 2>/dev/null | grep -q '\.symtab' ||
+    fail "$debug_file holds no symbols"
 [ "$(dpkg-deb -f "$dbgsym" Depends)" = "quarnel-clean (= $version)" ] ||
     fail "-dbgsym package depends on: $(dpkg-deb -f "$dbgsym" Depends)"
 

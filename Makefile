@@ -1,17 +1,34 @@
 # The two commands: `make run` starts the program, `make test` runs every test.
-# Each first installs the Debian packages that are missing.
+# Each first installs the Debian packages that are missing (scripts/install-missing.sh): `make run`
+# only what building and running the program needs, `make test` also what the tests need, and the
+# other targets of .ci/run (the sanitizer suite, the Debian package, tidy, fuzz, coverage) add the
+# developer tools.
 
+# Building and running the program: the compiler and CMake, Qt, libelf (the version note) and xcb,
+# rsvg-convert for the icons, Qt's SVG image plugin (the program's picture) and the font the
+# windows are laid out for.
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
-            libelf-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev \
-            desktop-file-utils xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core trash-cli libglib2.0-bin \
-            fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-gtk-platformtheme qt6-svg-dev \
-            dpkg-dev lintian appstream bubblewrap mandoc \
-            openbox xdotool wmctrl x11-utils clang-tidy clang-format \
-            dbus-x11 gcovr
+            libelf-dev libxcb1-dev librsvg2-bin libqt6svg6 fonts-liberation2
 
-.PHONY: all deps desktop-deps build run test asan-test bench format tidy clean package \
-        package-test windows-deps windows windows-test windows-bench windows-package \
-        windows-package-test windows-source windows-reproducible package-reproducible coverage
+# What the tests add: GoogleTest, Qt SVG for the picture's tests, an X server with openbox and the
+# X tools for the window manager tests, weston and Qt's Wayland plugin, the GTK theme, the trash
+# tools, a session bus launcher, the desktop entry's and AppStream's validators, ImageMagick for
+# the Windows icon file that a test checks.
+TEST_PACKAGES := libgtest-dev libgmock-dev qt6-svg-dev \
+            xvfb xauth openbox xdotool wmctrl x11-utils dbus-x11 \
+            weston qt6-wayland qt6-gtk-platformtheme fonts-dejavu-core \
+            trash-cli libglib2.0-bin desktop-file-utils appstream imagemagick
+
+# What the other stages of .ci/run add: the Debian package's build (dpkg-buildpackage with
+# debhelper) and its check (lintian, mandoc, bubblewrap), clang for the fuzz run, clang-tidy,
+# clang-format, gcovr for `make coverage`.
+CI_PACKAGES := dpkg-dev debhelper lintian mandoc bubblewrap \
+            clang libclang-rt-14-dev clang-tidy clang-format gcovr
+
+.PHONY: all deps test-deps ci-deps desktop-deps build program run test asan-test bench format \
+        tidy clean package package-test windows-deps windows windows-test windows-bench \
+        windows-package windows-package-test windows-source windows-reproducible \
+        package-reproducible coverage
 
 all: build
 
@@ -29,37 +46,37 @@ DESKTOP_PACKAGES := dbus-daemon dbus-bin dbus-x11 at-spi2-core xvfb openbox west
             qt6-gtk-platformtheme locales x11-utils util-linux git
 
 # $(call install-missing,<packages>): installs those of the packages that are missing.
-define install-missing
-	@missing=$$(for p in $(1); do \
-	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
-	  done); \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing missing packages:" $$missing; \
-	  if [ "$$(id -u)" = 0 ]; then SUDO=; \
-	  elif command -v sudo >/dev/null 2>&1; then SUDO=sudo; \
-	  else echo "Run as root: apt-get update && apt-get install -y" $$missing; exit 1; fi; \
-	  $$SUDO apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq $$missing; \
-	fi
-endef
+install-missing = scripts/install-missing.sh $(1)
 
 deps:
 	$(call install-missing,$(PACKAGES))
 
-desktop-deps: deps
+test-deps:
+	$(call install-missing,$(PACKAGES) $(TEST_PACKAGES))
+
+ci-deps:
+	$(call install-missing,$(PACKAGES) $(TEST_PACKAGES) $(CI_PACKAGES))
+
+desktop-deps: test-deps
 	$(call install-missing,$(DESKTOP_PACKAGES))
 
-build: deps
-	cmake --preset dev
-	cmake --build --preset dev
+# The program alone: a first configure leaves the tests out (they need TEST_PACKAGES); a build/
+# that `make test` configured keeps them, and only the program's target is built either way.
+program: deps
+	cmake --preset dev $$([ -f build/CMakeCache.txt ] || echo -DBUILD_TESTING=OFF)
+	cmake --build --preset dev --target quarnel-clean
 
-run: build
+run: program
 	./build/bin/quarnel-clean
+
+build: test-deps
+	cmake --preset dev -DBUILD_TESTING=ON
+	cmake --build --preset dev
 
 test: build
 	ctest --preset dev
 
-asan-test: deps
+asan-test: test-deps
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
@@ -77,7 +94,7 @@ bench: build
 # The map of what the Linux suite reaches: the suite run once on a build with gcov's counters
 # (build-cov/), then per folder of the program its lines and branches run, and every function that
 # no test enters (scripts/coverage-map.py over gcovr's report; build-cov/coverage.json keeps it).
-coverage: deps
+coverage: ci-deps
 	cmake -S . -B build-cov -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=--coverage \
 	    -DCMAKE_CXX_FLAGS="--coverage -DQC_COVERAGE" -DCMAKE_EXE_LINKER_FLAGS=--coverage
 	cmake --build build-cov
@@ -92,25 +109,19 @@ coverage: deps
 
 # clang-tidy with the checks of .clang-tidy over every source file of the build: a finding fails.
 # About a minute on eight cores.
-tidy: build
+tidy: ci-deps build
 	run-clang-tidy -p build -quiet "$$(pwd)/(about|app|bench|clean|fuzz|log|platform|settings|tests|ui)/.*\.cpp$$"
 
-# The Debian package in build-deb/, built as Debian builds its own: the hardening flags of
-# dpkg-buildflags, the prefix /usr, a stripped program, time stamps from the last commit.
-DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
-package: deps
-	SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2>/dev/null || date +%s)} && \
-	export SOURCE_DATE_EPOCH && \
-	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DCMAKE_C_FLAGS="$$($(DEB_FLAGS) CFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
-	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
-	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" && \
-	cmake --build build-deb --target quarnel-clean qc_packaging_docs qc_program_icons && \
-	cd build-deb && rm -f quarnel-clean_*.deb && cpack -G DEB
+# The Debian package from debian/, built as a distribution builds it (dpkg-buildpackage -us -uc
+# -b, scripts/build-deb.sh) in a copy of the sources under build-deb/src: the package, its -dbgsym
+# package, the .buildinfo and the .changes in build-deb/, and beside them the source package.
+package: ci-deps
+	scripts/build-deb.sh build-deb
 
-# The package checked: lintian, and its files unpacked into a scratch root.
+# The packages checked: lintian at --pedantic over the binary and the source packages, and the
+# files unpacked into a scratch root.
 package-test: package
-	packaging/tests/check-package.sh build-deb/quarnel-clean_*.deb
+	packaging/tests/check-package.sh build-deb/quarnel-clean_*.changes
 
 # build-win/bin/quarnel-clean.exe and the test programs. The first run builds Qt and GoogleTest
 # for mingw-w64 into ~/.cache/quarnel-clean (its deb-src entry derived from this machine's apt
@@ -151,7 +162,7 @@ windows-source: windows-deps
 
 # The packages built a second time in a folder of their own (from the same files) and compared
 # byte for byte with the ones already built here (make windows-package, make package): the
-# Windows zip and installer, and the Debian package.
+# Windows zip and installer, and the Debian package with its -dbgsym package.
 windows-reproducible:
 	scripts/reproducible.sh windows
 

@@ -3,11 +3,14 @@
 # byte for byte with the ones already built in this clone:
 #
 #   scripts/reproducible.sh windows   build-win/quarnel-clean-<version>-win64.zip and .exe
-#   scripts/reproducible.sh deb       build-deb/quarnel-clean_<version>_<arch>.deb
+#   scripts/reproducible.sh deb       build-deb/quarnel-clean_<version>_<arch>.deb and its -dbgsym
+#                                     package; the second build is made with nocheck (no tests
+#                                     built or run), which must not change a byte either
 #
 # The copy holds the files git knows of (tracked, and untracked but not ignored) as they stand in
 # the work tree, so uncommitted changes are built too; SOURCE_DATE_EPOCH is the one the first
-# build had (the last commit's time, unless it was set). The Windows build reuses the cached Qt
+# build had (for Windows the last commit's time, unless it was set; the Debian build takes the
+# changelog's date). The Windows build reuses the cached Qt
 # and builds no tests. On a difference the second packages are kept in <build folder>/second/
 # and what differs inside them is listed.
 set -euo pipefail
@@ -23,7 +26,7 @@ case "$kind" in
         made_by="make windows-package" ;;
     deb)
         build=build-deb
-        patterns=('quarnel-clean_*.deb')
+        patterns=('quarnel-clean_*.deb' 'quarnel-clean-dbgsym_*.deb')
         made_by="make package" ;;
     *)
         echo "usage: $0 windows|deb" >&2
@@ -64,7 +67,8 @@ case "$kind" in
             env -u SOURCE_DATE_EPOCH QT_RCC_SOURCE_DATE_OVERRIDE=1 cmake --build --preset windows &&
             cd build-win && TZ=UTC cpack >/dev/null) ;;
     deb)
-        make -C "$copy/src" package >/dev/null ;;
+        DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck \
+            "$here/build-deb.sh" "$copy/src/build-deb" >/dev/null ;;
 esac
 echo "built in $(($(date +%s) - start)) s"
 

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Checks a built Debian package of the program: lintian reports no error, and unpacked into a
-# scratch root it holds exactly the expected files, a stripped and hardened program that still
-# carries its version note, valid metadata, and a program that keeps its files in the XDG
-# folders. Usage: check-package.sh <package.deb>
+# Checks the Debian packages that dpkg-buildpackage built (make package): lintian at --pedantic
+# reports nothing but the tags only a real upload can answer, and unpacked into a scratch root the
+# package holds exactly the expected files, a stripped and hardened program that still carries
+# its version note, valid metadata, and a program that keeps its files in the XDG folders; the
+# -dbgsym package holds the program's debug symbols under its build id.
+# Usage: check-package.sh <package.changes>
 set -euo pipefail
 
-if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-    echo "usage: $0 <package.deb>" >&2
+if [ $# -ne 1 ] || [ ! -f "$1" ] || [[ "$1" != *.changes ]]; then
+    echo "usage: $0 <package.changes>" >&2
     exit 2
 fi
-deb=$(realpath "$1")
+changes=$(realpath "$1")
+folder=$(dirname "$changes")
+version=$(sed -n 's/^Version: //p' "$changes")
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+deb=$folder/quarnel-clean_${version}_${arch}.deb
+dbgsym=$folder/quarnel-clean-dbgsym_${version}_${arch}.deb
+for file in "$deb" "$dbgsym"; do
+    [ -f "$file" ] || { echo "$changes: no $(basename "$file") beside it" >&2; exit 2; }
+done
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -26,20 +36,39 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== lintian"
+# The binary packages and the source package beside them. Every tag at --pedantic fails, except
+# those only a real upload can answer: the first upload of a package closes the bug that asked for
+# it (an ITP), which has no number before then; a watch file and debian/upstream/metadata name
+# where releases, the repository and the bug tracker are published, which is not settled yet.
+upload_only=initial-upload-closes-no-bugs,debian-watch-file-is-missing
+upload_only+=,upstream-metadata-file-is-missing
+dsc=$folder/quarnel-clean_$version.dsc
+[ -f "$dsc" ] || { echo "$changes: no $(basename "$dsc") beside it" >&2; exit 2; }
 lintian_status=0
-lintian_output=$(lintian --fail-on error "$deb" 2>&1) || lintian_status=$?
+lintian_output=$(lintian --pedantic --display-info --display-experimental \
+    --fail-on error,warning,info,pedantic --suppress-tags "$upload_only" "$changes" "$dsc" 2>&1) ||
+    lintian_status=$?
 grep -v 'running with root privileges' <<<"$lintian_output" || true
-[ "$lintian_status" -eq 0 ] || fail "lintian reports errors"
+[ "$lintian_status" -eq 0 ] || fail "lintian reports tags"
 
 echo "== control"
-version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+suggests=$(dpkg-deb -f "$deb" Suggests)
 echo "Version: $version"
 echo "Depends: $depends"
-# libqt6gui6 holds Qt's X platform plugin, qt6-wayland the Wayland one.
-for dependency in fonts-liberation2 qt6-wayland libqt6gui6 libqt6widgets6 libqt6svg6 libxcb1; do
-    grep -Eq "(^|, )$dependency( |,|$)" <<<"$depends" || fail "no dependency on $dependency"
+echo "Recommends: $recommends"
+echo "Suggests: $suggests"
+# libqt6gui6 holds Qt's X platform plugin; qt6-wayland the Wayland one, which the program runs
+# without (it prefers X); trash-cli the commands the manual page points to.
+has() {
+    grep -Eq "(^|, )$2( |,|$)" <<<"$1"
+}
+for dependency in fonts-liberation2 libqt6gui6 libqt6widgets6 libqt6svg6 libxcb1; do
+    has "$depends" "$dependency" || fail "no dependency on $dependency"
 done
+has "$recommends" qt6-wayland || fail "qt6-wayland not recommended"
+has "$suggests" trash-cli || fail "trash-cli not suggested"
 
 echo "== files"
 root=$scratch/root
@@ -87,6 +116,19 @@ readelf -hW "$exe" | grep -q 'DYN (Position-Independent' || fail "not position-i
 symbols=$(readelf -W --dyn-syms "$exe")
 grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
 grep -Eq '__[a-z]+_chk@' <<<"$symbols" || fail "no fortified functions"
+
+echo "== debug symbols"
+# The -dbgsym package holds usr/lib/debug/.build-id/<2 digits>/<rest>.debug for the program's
+# build id, with the symbol table the program was stripped of.
+build_id=$(readelf -nW "$exe" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
+debug_file=usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+[ -n "$build_id" ] || fail "program has no build id"
+dpkg-deb -x "$dbgsym" "$scratch/dbgsym"
+[ -f "$scratch/dbgsym/$debug_file" ] || fail "no $debug_file in the -dbgsym package"
+readelf -SW "$scratch/dbgsym/$debug_file" 2>/dev/null | grep -q '\.symtab' ||
+    fail "$debug_file holds no symbols"
+[ "$(dpkg-deb -f "$dbgsym" Depends)" = "quarnel-clean (= $version)" ] ||
+    fail "-dbgsym package depends on: $(dpkg-deb -f "$dbgsym" Depends)"
 
 echo "== metadata"
 metainfo=$root/usr/share/metainfo/org.example.quarnel.clean.metainfo.xml

@@ -1,6 +1,6 @@
 # `make windows-package`: the installer (NSIS, 64-bit) and the portable zip, both named
-# quarnel-clean-<version>-win64. Included by the top folder's CMakeLists.txt after the Debian
-# package's settings, which this replaces where they differ.
+# quarnel-clean-<version>-win64. Included by the top folder's CMakeLists.txt after the package's
+# name, version, vendor and contact.
 set(CPACK_GENERATOR NSIS ZIP)
 # The files lie at the top of the zip (in its one folder) and of the installation folder.
 unset(CPACK_PACKAGING_INSTALL_PREFIX)

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -147,6 +148,14 @@ bool OpenedDirectory::IsRoot() const {
     struct stat dir {};
     struct stat root {};
     return fd >= 0 && fstat(fd, &dir) == 0 && stat("/", &root) == 0 && SameFile(root, dir);
+}
+
+void RaiseDescriptorLimit() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 bool IsResourceShortage(int status) {

@@ -164,6 +164,8 @@ bool OpenedDirectory::IsRoot() const {
     return namedRoot || (handle != nullptr && IsVolumeRoot(finalPath));
 }
 
+void RaiseDescriptorLimit() {}
+
 bool IsResourceShortage(int status) {
     return status == ERROR_TOO_MANY_OPEN_FILES || status == ERROR_NOT_ENOUGH_MEMORY ||
            status == ERROR_OUTOFMEMORY || status == ERROR_NO_SYSTEM_RESOURCES;

@@ -26,6 +26,21 @@ bool SelectsEverything(const std::string& filePart) {
     return filePart == "*.*" || filePart == "*";
 }
 
+// Whether the path-based calls would reach the file that `identity` describes through `path`.
+bool NamesFile(const std::wstring& path, const FileIdentity& identity) {
+    const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FileIdentity found;
+    const bool same =
+        IdentityOf(handle, found) && found.volume == identity.volume && found.id == identity.id;
+    CloseHandle(handle);
+    return same;
+}
+
 } // namespace
 
 struct TSearchRec::Platform {
@@ -138,11 +153,16 @@ OpenedDirectory::OpenedDirectory(const std::string& path) : namedRoot(winpath::I
         status = ERROR_DIRECTORY;
         return;
     }
+    // The final path, where the path-based calls resolve, has every link resolved. Wine gives
+    // the final path of "a." as that of "a": then the exact path, when it names this one.
     finalPath = FinalPathOf(opened);
-    if (finalPath.empty()) {
-        CloseHandle(opened);
-        status = ERROR_PATH_NOT_FOUND;
-        return;
+    if (!NamesFile(finalPath, identity)) {
+        finalPath = Widen(exact);
+        if (!NamesFile(finalPath, identity)) {
+            CloseHandle(opened);
+            status = ERROR_PATH_NOT_FOUND;
+            return;
+        }
     }
     handle = opened;
 }

@@ -838,17 +838,21 @@ TEST_F(FormMainTest, TheRootAndAFieldThatNamesNoDirectoryAreRefusedInABox) {
     main->show();
     const std::pair<std::string, const char*> cases[] = {
 #ifdef _WIN32
-        {"C:\\", "root of the file system"},        {"C:", "root of the file system"},
-        {"c:/", "root of the file system"},         {"Z:\\", "root of the file system"},
-        {"\\\\?\\C:\\", "root of the file system"}, {"C:\\windows\\..", "root of the file system"},
-#else
-        {"/", "root of the file system"},
-        {"//", "root of the file system"},
-        {"/./", "root of the file system"},
-        // (Windows drops a trailing blank from a path: there it names the directory itself.)
+        {"C:\\", "root of the file system"},
+        {"C:", "root of the file system"},
+        {"c:/", "root of the file system"},
+        {"Z:\\", "root of the file system"},
+        {"\\\\?\\C:\\", "root of the file system"},
+        {"C:\\windows\\..", "root of the file system"},
+        // Win32 would drop the dot or the blank and name the directory itself: never cleaned.
+        {tmp.path() + ".", "does not exist"},
         {tmp.path() + " ", "does not exist"},
+#else
+        {"/", "root of the file system"},    {"//", "root of the file system"},
+        {"/./", "root of the file system"},  {tmp.path() + " ", "does not exist"},
 #endif
-        {tmp / "missing", "does not exist"},        {tmp / "file.obj", "does not exist"},
+        {tmp / "missing", "does not exist"},
+        {tmp / "file.obj", "does not exist"},
     };
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text);

@@ -994,7 +994,7 @@ TEST_F(FormMainTest, AWalkShortOfDescriptorsLogsWhereItStoppedAndSaysInABoxThatI
     }
     const std::vector<std::string> messages = LoggedMessages(logFile);
     ASSERT_GE(messages.size(), 2u);
-    const std::string stop = messages.back();
+    const std::string& stop = messages.back();
     const std::string prefix = "Failed to open directory " + proj + "/";
     ASSERT_EQ(stop.rfind(prefix, 0), 0u) << stop;
     const std::string suffix = " with status 24";

@@ -66,14 +66,14 @@ private:
 // (ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY) or system resources (ERROR_NO_SYSTEM_RESOURCES).
 bool IsResourceShortage(int status);
 
+// True when `status` says that the directory exists but may not be read (EACCES, EPERM; on
+// Windows ERROR_ACCESS_DENIED).
+bool IsAccessDenied(int status);
+
 // Raises the process's soft limit of open descriptors to its hard one: a walk holds one for each
 // level it is in, and whatever else the process holds (connections to its socket) counts against
 // the same limit. Nothing on Windows, whose handles have no such limit.
 void RaiseDescriptorLimit();
-
-// True when `status` says that the directory exists but may not be read (EACCES, EPERM; on
-// Windows ERROR_ACCESS_DENIED).
-bool IsAccessDenied(int status);
 
 // One directory enumeration in progress. Name and Attr describe the entry most recently
 // delivered; the rest belongs to the enumeration, which holds exactly one open directory: the

@@ -33,8 +33,6 @@ struct Walk {
     // Entries to go before goOn is asked again; true once the walk stops.
     unsigned untilGoOn = 1;
     bool stopped = false;
-    // The directory that stopped the walk for want of resources, logged once every level let go.
-    WalkOutcome outcome{};
     // The directory part of the level's mask, for the log lines. One buffer for the whole walk:
     // each level appends its part and takes it off again, and a line appends the entry's name
     // only while it is logged.
@@ -43,6 +41,8 @@ struct Walk {
     bool plainPath = false;
     // The matching file's name as the deletion takes it, in one buffer for the whole walk.
     std::string fileName{};
+    // The directory that stopped the walk for want of resources, logged once every level let go.
+    WalkOutcome outcome{};
 
     // Logs one line of `kind` for the entry `name` of the directory in hand.
     void Report(WalkLineKind kind, std::string_view name, int status = 0) {

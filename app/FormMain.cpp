@@ -209,7 +209,9 @@ void TfrmMain::btnCleanClick() {
     if (dir.empty()) {
         return;
     }
-    switch (CheckProjectDir(dir)) {
+    // Opened once: what is checked here is what the walk starts from.
+    OpenedDirectory top(dir);
+    switch (CheckProjectDir(top)) {
     case ProjectDirRefusal::Missing:
         RefuseClean(QStringLiteral("The project directory \"%1\" does not exist or is not a "
                                    "directory. Nothing was cleaned."));
@@ -221,15 +223,24 @@ void TfrmMain::btnCleanClick() {
     case ProjectDirRefusal::None:
         break;
     }
-    CleanDirectory(dir + kPathDelim + "*.*");
+    const WalkOutcome outcome = CleanDirectory(std::move(top), dir + kPathDelim + "*.*");
+    if (outcome.status != 0) {
+        QMessageBox::warning(
+            this, BoxTitle(),
+            QStringLiteral("The clean of \"%1\" is incomplete: the directory \"%2\" could not be "
+                           "opened (%3, status %4), and the walk stopped there.")
+                .arg(ui->edProjectDir->text(), ShownPath(outcome.dir),
+                     qt_error_string(outcome.status), QString::number(outcome.status)));
+    }
 }
 
-void TfrmMain::CleanDirectory(std::string mask) {
+WalkOutcome TfrmMain::CleanDirectory(OpenedDirectory top, std::string mask) {
     WalkKeepAlive alive(this);
     // The loop runs (and so ticks can change) only inside goOn, after which the walk reads the
     // ticks again; the entries between ask only for a termination request.
-    ::CleanDirectory(
-        std::move(mask), CheckListRules(*ui->chboxDirectories), CheckListRules(*ui->chboxFiles),
+    return ::CleanDirectory(
+        std::move(top), std::move(mask), CheckListRules(*ui->chboxDirectories),
+        CheckListRules(*ui->chboxFiles),
         [&alive] {
             alive.Look();
             return !Application::TerminationRequested();
@@ -361,10 +372,13 @@ void TfrmMain::SetProjectDir(const std::string& bytes) {
     projectDirShown = ui->edProjectDir->text();
 }
 
-void TfrmMain::RefuseClean(const QString& message) {
+QString TfrmMain::BoxTitle() const {
     const auto* app = qobject_cast<Application*>(QCoreApplication::instance());
-    QMessageBox::warning(this, app != nullptr ? app->Title : windowTitle(),
-                         message.arg(ui->edProjectDir->text()));
+    return app != nullptr ? app->Title : windowTitle();
+}
+
+void TfrmMain::RefuseClean(const QString& message) {
+    QMessageBox::warning(this, BoxTitle(), message.arg(ui->edProjectDir->text()));
 }
 
 void TfrmMain::ReportSettingsNotStored(const std::string& failure) {

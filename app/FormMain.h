@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "CleanDirectory.h"
 #include "Settings.h"
 
 namespace Ui {
@@ -22,8 +23,8 @@ public:
     explicit TfrmMain(std::string exeName, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // The walk over the tree that `mask` names, by the ticks of the two lists.
-    void CleanDirectory(std::string mask);
+    // The walk from `top` over the tree that `mask` names, by the ticks of the two lists.
+    WalkOutcome CleanDirectory(OpenedDirectory top, std::string mask);
 
     void FormCreate();
     // On the first show, connects the log window (ConnectLogWindow); then logs the start.
@@ -69,6 +70,8 @@ private:
     void ApplyLogLinesLimit();
 
     void SetProjectDir(const std::string& bytes);
+    // The title of the window's message boxes: the program's, as its error boxes have it.
+    QString BoxTitle() const;
     // A message box, titled like the program's error boxes, saying why the field's directory is
     // not cleaned; %1 in `message` stands for the field's text.
     void RefuseClean(const QString& message);

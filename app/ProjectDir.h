@@ -3,7 +3,7 @@
 #include <QString>
 #include <string>
 
-#include "FileUtils.h"
+#include "FindFile.h"
 
 // The project directory between the bytes that name it and the text that the window shows. One
 // side per platform: ProjectDirPosix.cpp on Linux, ProjectDirWin.cpp on Windows.
@@ -25,16 +25,20 @@ std::string NearestShowableDirectory(const std::string& bytes);
 
 // Why a project directory cannot be cleaned.
 enum class ProjectDirRefusal {
-    None,    // an existing directory other than the root
-    Missing, // names no existing directory (a name holding a NUL byte names none)
+    None,    // a directory other than the root: cleaned (one that may not be read, or that
+             // could not be opened for want of resources, is the walk's to report)
+    Missing, // names no existing directory exactly (a name holding a NUL byte names none)
     RootDir, // the file system's root, however it is spelt ("/", "//", "/./", a link to it); on
-             // Windows a volume or share root (IsRootDirectory)
+             // Windows a volume or share root (OpenedDirectory::IsRoot)
 };
-// One rule for both platforms, over what the platform answers (FileUtils.h).
-inline ProjectDirRefusal CheckProjectDir(const std::string& bytes) {
-    // A NUL ends the path for the system, which would then name the directory before it.
-    if (bytes.find('\0') != std::string::npos || !DirectoryExists(bytes)) {
-        return ProjectDirRefusal::Missing;
+// One rule for both platforms, over the project directory as it was opened (FindFile.h): the
+// object the walk then starts from, never the name again.
+inline ProjectDirRefusal CheckProjectDir(const OpenedDirectory& dir) {
+    if (dir.IsRoot()) {
+        return ProjectDirRefusal::RootDir;
     }
-    return IsRootDirectory(bytes) ? ProjectDirRefusal::RootDir : ProjectDirRefusal::None;
+    const int status = dir.Status();
+    return status == 0 || IsAccessDenied(status) || IsResourceShortage(status)
+               ? ProjectDirRefusal::None
+               : ProjectDirRefusal::Missing;
 }

@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "DisplayPlatform.h"
 #include "FileVersion.h"
+#include "FindFile.h"
 #include "FormMain.h"
 #include "ProcessEnd.h"
 #include "SingleInstance.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // Before the instance's socket and the windows take theirs, so that a walk has room.
+    RaiseDescriptorLimit();
     // Before the application object, which would abort without a display.
     if (!PrepareDisplayPlatform("quarnel-clean")) {
         return 1;

@@ -41,6 +41,8 @@ struct Walk {
     bool plainPath = false;
     // The matching file's name as the deletion takes it, in one buffer for the whole walk.
     std::string fileName{};
+    // The directory that stopped the walk for want of resources, logged once every level let go.
+    WalkOutcome outcome{};
 
     // Logs one line of `kind` for the entry `name` of the directory in hand.
     void Report(WalkLineKind kind, std::string_view name, int status = 0) {
@@ -170,7 +172,13 @@ void CleanLevel(const std::string& mask, std::size_t maskLength, TSearchRec& rec
         if (maskLength + nameLength < kMaxPath - 1) {
             const std::string subMask = MakeSubdirMask(mask, name);
             TSearchRec sub;
-            if (FindFirstAt(rec.Dir(), name, subMask, faAnyFile, sub) == 0) {
+            const int opened = FindFirstAt(rec.Dir(), name, subMask, faAnyFile, sub);
+            if (IsResourceShortage(opened)) {
+                walk.outcome = {opened, walk.path + name};
+                walk.stopped = true;
+                break;
+            }
+            if (opened == 0) {
                 walk.path.assign(subMask, 0, subMask.size() - (mask.size() - dirPartLength));
                 // The separator put in after the name never needs an escape.
                 const bool plainHere = walk.plainPath;
@@ -186,24 +194,39 @@ void CleanLevel(const std::string& mask, std::size_t maskLength, TSearchRec& rec
 
 } // namespace
 
-void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
-                    const WalkGoOn& goOn, WalkPace pace) {
-    // The top directory is opened once, by its path (a link the user named is followed).
-    TSearchRec rec;
-    if (FindFirst(mask, faAnyFile, rec) != 0) {
-        return;
-    }
+WalkOutcome CleanDirectory(OpenedDirectory top, std::string mask, const RuleList& dirs,
+                           const RuleList& files, const WalkGoOn& goOn, WalkPace pace) {
     Walk walk{.dirs = dirs,
               .files = files,
               .goOn = goOn,
               .pace = pace,
               .trash = TrashDirectories(),
               .path = ExtractFilePath(mask)};
-    walk.plainPath = NeedsNoEscape(walk.path);
-    // The user's trash is never cleaned, not even when it is named as the project.
-    if (!walk.trash.Contains(rec.Dir())) {
-        walk.ReadTicks();
-        CleanLevel(mask, PathLength(mask), rec, walk);
+    TSearchRec rec;
+    const int opened = FindFirst(std::move(top), mask, faAnyFile, rec);
+    if (IsResourceShortage(opened)) {
+        // The directory as the user named it, without the separator the mask put after it.
+        const std::size_t length = walk.path.size() > 1 ? walk.path.size() - 1 : walk.path.size();
+        walk.outcome = {opened, walk.path.substr(0, length)};
+    } else if (opened == 0) {
+        walk.plainPath = NeedsNoEscape(walk.path);
+        // The user's trash is never cleaned, not even when it is named as the project.
+        if (!walk.trash.Contains(rec.Dir())) {
+            walk.ReadTicks();
+            CleanLevel(mask, PathLength(mask), rec, walk);
+        }
+        FindClose(rec);
     }
-    FindClose(rec);
+    // Logged only now: the levels held every descriptor that the log file's append may need.
+    if (walk.outcome.status != 0) {
+        LogWalkLine(WalkLineKind::DirUnopened, walk.outcome.dir, walk.outcome.status);
+    }
+    return walk.outcome;
+}
+
+WalkOutcome CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
+                           const WalkGoOn& goOn, WalkPace pace) {
+    const std::string dirPart = ExtractFilePath(mask);
+    OpenedDirectory top(dirPart.empty() ? "." : dirPart);
+    return CleanDirectory(std::move(top), std::move(mask), dirs, files, goOn, pace);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "FindFile.h"
 #include "RuleList.h"
 
 // Asked by the walk before an entry, as often as WalkPace says; the walk stops (every level
@@ -30,20 +31,33 @@ struct WalkPace {
 // matched with WildcardMatch; every ticked item that matches makes its own attempt. A
 // sub-directory is entered, whether or not it was sent to the trash, while mask length plus
 // name length, counted as PathLength counts them (Utils.h), stays below kMaxPath - 1. "." and ".."
-// are skipped. Symbolic links are never entered nor trashed; a matching link is deleted itself. A
-// mask whose directory cannot be enumerated logs nothing. Both lists' counts and ticks are read
-// before the first entry and again right after each time goOn is asked (with the default pace
-// and a goOn: before every entry): a list whose ticks change only while goOn runs, as the main
-// window's do (their itemChanged comes from the event loop, which only goOn lets run), is thus seen
-// by every entry as it is at that moment, and an entry visits only the items ticked then. Their
-// texts, which never change (RuleList), are read by reference, each file pattern made ready once
-// per walk. `goOn` and `pace.stopNow` are asked as WalkPace says.
+// are skipped. Symbolic links are never entered nor trashed; a matching link is deleted itself.
+// Both lists' counts and ticks are read before the first entry and again right after each time
+// goOn is asked (with the default pace and a goOn: before every entry): a list whose ticks change
+// only while goOn runs, as the main window's do (their itemChanged comes from the event loop, which
+// only goOn lets run), is thus seen by every entry as it is at that moment, and an entry visits
+// only the items ticked then. Their texts, which never change (RuleList), are read by reference,
+// each file pattern made ready once per walk. `goOn` and `pace.stopNow` are asked as WalkPace says.
 //
-// The directory part of the top mask is opened once, as a path; everything below is reached
-// from open descriptors (a sub-directory opened without following links, files deleted and
-// directories trashed relative to their parent's descriptor), so a tree changed under the walk
-// cannot lead it outside: the paths serve only the log lines and the length bound. The user's
-// trash directories (TrashDirectories) are neither entered nor matched nor reported, and a top
+// The walk starts from `top`, the directory that the caller opened by the mask's directory part
+// and checked as the object it holds (FindFile.h); everything below is reached from open
+// descriptors (a sub-directory opened without following links, files deleted and directories
+// trashed relative to their parent's descriptor), so a tree changed under the walk cannot lead
+// it outside: the paths serve only the log lines and the length bound. The user's trash
+// directories (TrashDirectories) are neither entered nor matched nor reported, and a top
 // directory inside one is not walked at all.
-void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
-                    const WalkGoOn& goOn = {}, WalkPace pace = {});
+// A directory that cannot be opened because it may not be read is skipped without a line. One
+// that cannot be opened for want of descriptors or memory (IsResourceShortage), the top one
+// included, stops the walk: once every level has let go of its directory, it logs
+// "Failed to open directory %s with status %d" (the open's errno, on Windows the system's error
+// code) and returns that directory and status.
+struct WalkOutcome {
+    int status = 0;  // 0 when nothing stopped the walk but goOn or stopNow
+    std::string dir; // the directory's path as the line shows it, before escaping
+};
+WalkOutcome CleanDirectory(OpenedDirectory top, std::string mask, const RuleList& dirs,
+                           const RuleList& files, const WalkGoOn& goOn = {}, WalkPace pace = {});
+
+// As above, with the mask's directory part opened here (".": when it has none).
+WalkOutcome CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
+                           const WalkGoOn& goOn = {}, WalkPace pace = {});

@@ -55,16 +55,16 @@ constexpr bool StatuslessFormatsHoldOnePath() {
 }
 static_assert(StatuslessFormatsHoldOnePath());
 
-static_assert(std::size(kWalkLines) == 4);
-static_assert(kWalkLines[static_cast<std::size_t>(WalkLineKind::DirDeleted)].kind ==
-                      WalkLineKind::DirDeleted &&
-                  kWalkLines[static_cast<std::size_t>(WalkLineKind::DirFailed)].kind ==
-                      WalkLineKind::DirFailed &&
-                  kWalkLines[static_cast<std::size_t>(WalkLineKind::FileDeleted)].kind ==
-                      WalkLineKind::FileDeleted &&
-                  kWalkLines[static_cast<std::size_t>(WalkLineKind::FileFailed)].kind ==
-                      WalkLineKind::FileFailed,
-              "kWalkLines is indexed by its kinds");
+// Each row stands at its kind's index.
+constexpr bool IndexedByKind() {
+    for (std::size_t i = 0; i < std::size(kWalkLines); ++i) {
+        if (static_cast<std::size_t>(kWalkLines[i].kind) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(std::size(kWalkLines) == 5 && IndexedByKind(), "kWalkLines is indexed by its kinds");
 
 // Each format's text before and after its "%s", found once when the program is built.
 struct AroundPath {

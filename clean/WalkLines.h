@@ -8,7 +8,7 @@
 // written with everything but the path, so that no kind and no argument can push the outcome at
 // the line's end off it.
 
-enum class WalkLineKind { DirDeleted, DirFailed, FileDeleted, FileFailed };
+enum class WalkLineKind { DirDeleted, DirFailed, FileDeleted, FileFailed, DirUnopened };
 
 struct WalkLineFormat {
     WalkLineKind kind;
@@ -23,6 +23,7 @@ inline constexpr WalkLineFormat kWalkLines[] = {
     {WalkLineKind::DirFailed, "Failed to delete %s with status %d", true},
     {WalkLineKind::FileDeleted, "File %s deleted", false},
     {WalkLineKind::FileFailed, "Failed to delete file %s", false},
+    {WalkLineKind::DirUnopened, "Failed to open directory %s with status %d", true},
 };
 
 // The most bytes the path may take in a line of `kind` (with `status`, where the kind shows one):

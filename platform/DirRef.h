@@ -14,7 +14,9 @@ struct HeldDirectory {
     // directories keeps naming what the walk entered.
     void* handle = nullptr;
     // Where path-based calls resolve: the directory's final path as Windows gives it for the
-    // handle ("\\?\C:\proj\sub\", links of the top directory resolved), with a trailing '\'.
+    // handle ("\\?\C:\proj\sub\", links of the top directory resolved), with a trailing '\';
+    // for a top directory whose final path names another one (Wine's for "a." is "a"'s), the
+    // exact path it was opened by, which names it.
     std::wstring path;
     // True for the root of a volume (where the system's own folders live).
     bool volumeRoot = false;

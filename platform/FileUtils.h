@@ -34,12 +34,6 @@ inline std::string ChangeFileExt(const std::string& path, const std::string& ext
 // True when `path` names an existing directory (following symbolic links).
 bool DirectoryExists(const std::string& path);
 
-// True when `path` names the root of the file system, however it is spelt ("/", "//", "/./", a
-// link to it): the same file as "/". On Windows the root of a volume or share: the text is a
-// root however spelt ("C:", "C:\", "\\server\share\", the "\\?\" forms; winpath::IsRootPath),
-// or the directory it names, links resolved, is one (a volume mounted in a folder included).
-bool IsRootDirectory(const std::string& path);
-
 // Deletes the entry `name` of the directory that `dir` refers to, when it is a file (or a
 // symbolic link, never its target): the entry is looked at and removed relative to the
 // descriptor, so no path is resolved. Returns true on success. A regular file that grants write

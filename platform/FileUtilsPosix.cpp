@@ -13,13 +13,6 @@ bool DirectoryExists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsRootDirectory(const std::string& path) {
-    struct stat dir {};
-    struct stat root {};
-    return !path.empty() && stat(path.c_str(), &dir) == 0 && stat("/", &root) == 0 &&
-           SameFile(root, dir);
-}
-
 bool DeleteFileAt(int dirFd, const std::string& name) {
     struct stat st {};
     if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {

@@ -18,6 +18,63 @@ inline constexpr int faDirectory = 0x10;
 inline constexpr int faArchive = 0x20;
 inline constexpr int faAnyFile = 0x3F;
 
+class TSearchRec;
+
+// A directory opened once by its name, so that what is checked of it and what is walked are the
+// same object: the caller asks Status and IsRoot of the object it holds, then hands it to
+// FindFirst, which enumerates it. On Linux the path is opened as the system resolves it (a link
+// named is followed). On Windows the full path is opened in its "\\?\" form, built without
+// Win32's rewriting: '/' counts as '\', empty and "." components go, ".." takes off the component
+// before it (never the root), and every other component is kept as it is, so that "a." and "a "
+// name those entries and never "a" (a relative path is taken from the current directory; one
+// relative to a drive, "C:x" or "\x", names nothing).
+// Closes what it holds when destroyed; movable, not copyable.
+class OpenedDirectory {
+public:
+    // Opens `path`; an empty path, and one holding a NUL byte (which the system would cut
+    // there), open nothing.
+    explicit OpenedDirectory(const std::string& path);
+    OpenedDirectory(OpenedDirectory&& other) noexcept;
+    OpenedDirectory& operator=(OpenedDirectory&&) = delete;
+    OpenedDirectory(const OpenedDirectory&) = delete;
+    OpenedDirectory& operator=(const OpenedDirectory&) = delete;
+    ~OpenedDirectory();
+
+    // 0 while a directory is held; otherwise why none is: the open's errno (ENOTDIR for a
+    // file), on Windows the system's error code (ERROR_DIRECTORY for a file).
+    int Status() const { return status; }
+    // True when the object held is the root of the file system: the device and inode of "/".
+    // On Windows the root of a volume or share, by the handle's final path, or a path spelt as
+    // one (winpath::IsRootPath: "C:", "C:\windows\..") whatever it opened.
+    bool IsRoot() const;
+
+private:
+    friend int FindFirst(OpenedDirectory&& dir, const std::string& mask, int attr, TSearchRec& rec);
+    int status = 0;
+#ifdef _WIN32
+    void* handle = nullptr;
+    std::wstring finalPath;
+    bool namedRoot = false;
+#else
+    int fd = -1;
+#endif
+};
+
+// True when `status` (of OpenedDirectory, FindFirstAt) says that the directory could not be
+// opened for want of resources rather than because of what it is: EMFILE, ENFILE and ENOMEM; on
+// Windows too many open files (ERROR_TOO_MANY_OPEN_FILES), not enough memory
+// (ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY) or system resources (ERROR_NO_SYSTEM_RESOURCES).
+bool IsResourceShortage(int status);
+
+// True when `status` says that the directory exists but may not be read (EACCES, EPERM; on
+// Windows ERROR_ACCESS_DENIED).
+bool IsAccessDenied(int status);
+
+// Raises the process's soft limit of open descriptors to its hard one: a walk holds one for each
+// level it is in, and whatever else the process holds (connections to its socket) counts against
+// the same limit. Nothing on Windows, whose handles have no such limit.
+void RaiseDescriptorLimit();
+
 // One directory enumeration in progress. Name and Attr describe the entry most recently
 // delivered; the rest belongs to the enumeration, which holds exactly one open directory: the
 // one it enumerates (Dir()), so that what is done to an entry can be done relative to it and
@@ -60,6 +117,7 @@ public:
 
 private:
     friend int FindFirst(const std::string& mask, int attr, TSearchRec& rec);
+    friend int FindFirst(OpenedDirectory&& dir, const std::string& mask, int attr, TSearchRec& rec);
     friend int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, int attr,
                            TSearchRec& rec);
     friend int FindNext(TSearchRec& rec);
@@ -85,7 +143,7 @@ private:
 };
 
 // Starts enumerating the directory named by `mask`: its directory part (ExtractFilePath; "." when
-// there is none), resolved as a path (links in it are followed), and a file part that selects
+// there is none), opened as OpenedDirectory opens it, and a file part that selects
 // names ("*.*" and "*" select every name, names without a dot included; anything else is matched
 // with fnmatch, on Windows with PathMatchSpecW). Every entry is delivered, "." and ".." included,
 // and `attr` is ignored: the one caller, the walk, asks with faAnyFile for every entry anyway, and
@@ -98,8 +156,16 @@ private:
 // entries come from the held handle (GetFileInformationByHandleEx, FileIdBothDirectoryInfo), each
 // with its file id; the directory is held without FILE_SHARE_DELETE until FindClose.
 // Returns 0 with the first entry in `rec`, or non-zero when the directory cannot be opened or
-// holds no matching entry; in that case nothing is left open and FindClose is not needed.
+// holds no matching entry: the open's status (OpenedDirectory::Status), ENOENT (Windows:
+// ERROR_NO_MORE_FILES) when nothing matches or the listing fails; in that case nothing is left
+// open and FindClose is not needed. On Linux an open that would leave the process no descriptor
+// beside the directory's fails with EMFILE: whoever enumerates still needs one to report what it
+// does (the log file is opened for each line).
 int FindFirst(const std::string& mask, int attr, TSearchRec& rec);
+
+// As FindFirst, for the directory `dir` holds (taken over, whatever the outcome; a `dir` that
+// holds none gives its Status).
+int FindFirst(OpenedDirectory&& dir, const std::string& mask, int attr, TSearchRec& rec);
 
 // As FindFirst, for the directory `name` inside the directory that `dir` refers to: it is
 // opened relative to that directory and never through a symbolic link (a link, or anything
@@ -109,6 +175,7 @@ int FindFirst(const std::string& mask, int attr, TSearchRec& rec);
 // opened relative to the parent's handle without following a reparse point, entered only when
 // the opened directory carries no reparse point and has the file id that the listing showed,
 // and held without FILE_SHARE_DELETE from then on. Anything else starts nothing.
+// Returns as FindFirst does: 0, or the open's errno (Windows: the system's error code).
 int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, int attr,
                 TSearchRec& rec);
 

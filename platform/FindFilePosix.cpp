@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -97,8 +99,17 @@ struct TSearchRec::Platform {
     // Takes over `fd` (closing it on failure) and delivers the first entry.
     static int StartWith(int fd, const std::string& mask, TSearchRec& rec) {
         if (fd < 0) {
-            return 1;
+            return errno;
         }
+        // A descriptor left beside this one, or the directory is as good as unopened: a level
+        // that held the last one could delete files and log no line to the log file.
+        const int spare = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (spare < 0) {
+            const int err = errno;
+            close(fd);
+            return err;
+        }
+        close(spare);
         rec.fd = fd;
         rec.filePart.assign(mask, ExtractFilePath(mask).size());
         rec.everything = SelectsEverything(rec.filePart);
@@ -106,24 +117,73 @@ struct TSearchRec::Platform {
         rec.filled = 0;
         if (ReadMatching(rec) != 0) {
             FindClose(rec);
-            return 1;
+            return ENOENT;
         }
         return 0;
     }
 };
 
+OpenedDirectory::OpenedDirectory(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        status = EINVAL;
+        return;
+    }
+    fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    status = fd < 0 ? errno : 0;
+}
+
+OpenedDirectory::OpenedDirectory(OpenedDirectory&& other) noexcept
+    : status(other.status), fd(other.fd) {
+    other.fd = -1;
+    other.status = EBADF;
+}
+
+OpenedDirectory::~OpenedDirectory() {
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+bool OpenedDirectory::IsRoot() const {
+    struct stat dir {};
+    struct stat root {};
+    return fd >= 0 && fstat(fd, &dir) == 0 && stat("/", &root) == 0 && SameFile(root, dir);
+}
+
+void RaiseDescriptorLimit() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+bool IsResourceShortage(int status) {
+    return status == EMFILE || status == ENFILE || status == ENOMEM;
+}
+
+bool IsAccessDenied(int status) {
+    return status == EACCES || status == EPERM;
+}
+
 TSearchRec::~TSearchRec() {
     FindClose(*this);
 }
 
-int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
+int FindFirst(const std::string& mask, int attr, TSearchRec& rec) {
+    const std::string dirPart = ExtractFilePath(mask);
+    return FindFirst(OpenedDirectory(dirPart.empty() ? "." : dirPart), mask, attr, rec);
+}
+
+int FindFirst(OpenedDirectory&& dir, const std::string& mask, int /*attr*/, TSearchRec& rec) {
     FindClose(rec);
-    std::string dirPart = ExtractFilePath(mask);
-    if (dirPart.empty()) {
-        dirPart = ".";
+    if (dir.fd < 0) {
+        return dir.status != 0 ? dir.status : EBADF;
     }
-    return TSearchRec::Platform::StartWith(
-        open(dirPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), mask, rec);
+    const int fd = dir.fd;
+    dir.fd = -1;
+    dir.status = EBADF;
+    return TSearchRec::Platform::StartWith(fd, mask, rec);
 }
 
 int FindFirstAt(int dirFd, const std::string& name, const std::string& mask, int /*attr*/,

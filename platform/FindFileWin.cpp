@@ -26,6 +26,21 @@ bool SelectsEverything(const std::string& filePart) {
     return filePart == "*.*" || filePart == "*";
 }
 
+// Whether the path-based calls would reach the file that `identity` describes through `path`.
+bool NamesFile(const std::wstring& path, const FileIdentity& identity) {
+    const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FileIdentity found;
+    const bool same =
+        IdentityOf(handle, found) && found.volume == identity.volume && found.id == identity.id;
+    CloseHandle(handle);
+    return same;
+}
+
 } // namespace
 
 struct TSearchRec::Platform {
@@ -83,7 +98,7 @@ struct TSearchRec::Platform {
                          TSearchRec& rec) {
         if (finalPath.empty()) {
             CloseHandle(handle);
-            return 1;
+            return ERROR_PATH_NOT_FOUND;
         }
         if (finalPath.back() != L'\\') {
             finalPath.push_back(L'\\');
@@ -96,46 +111,120 @@ struct TSearchRec::Platform {
         rec.filePart.assign(mask, ExtractFilePath(mask).size());
         rec.everything = SelectsEverything(rec.filePart);
         rec.widePart = rec.everything ? std::wstring() : Widen(rec.filePart);
-        if (!ListMore(rec, true) || ReadMatching(rec) != 0) {
+        if (!ListMore(rec, true)) {
+            const DWORD error = GetLastError();
             FindClose(rec);
-            return 1;
+            return error != ERROR_SUCCESS ? static_cast<int>(error) : ERROR_NO_MORE_FILES;
+        }
+        if (ReadMatching(rec) != 0) {
+            FindClose(rec);
+            return ERROR_NO_MORE_FILES;
         }
         return 0;
     }
 };
 
+OpenedDirectory::OpenedDirectory(const std::string& path) : namedRoot(winpath::IsRootPath(path)) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        status = ERROR_INVALID_NAME;
+        return;
+    }
+    std::string exact = winpath::ExactLongPath(path);
+    if (exact.empty() && winpath::RootLength(path) == 0) {
+        // Relative: below the current directory, which the system holds as a full path.
+        const DWORD length = GetCurrentDirectoryW(0, nullptr);
+        std::wstring current(length, L'\0');
+        current.resize(GetCurrentDirectoryW(length, current.data()));
+        exact = winpath::ExactLongPath(Narrow(current) + "\\" + path);
+    }
+    if (exact.empty()) {
+        status = ERROR_INVALID_NAME;
+        return;
+    }
+    const HANDLE opened = CreateFileW(Widen(exact).c_str(), kDirectoryAccess, kDirectoryShare,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        status = static_cast<int>(GetLastError());
+        return;
+    }
+    FileIdentity identity;
+    if (!IdentityOf(opened, identity) || (identity.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        CloseHandle(opened);
+        status = ERROR_DIRECTORY;
+        return;
+    }
+    // The final path, where the path-based calls resolve, has every link resolved. Wine gives
+    // the final path of "a." as that of "a": then the exact path, when it names this one.
+    finalPath = FinalPathOf(opened);
+    if (!NamesFile(finalPath, identity)) {
+        finalPath = Widen(exact);
+        if (!NamesFile(finalPath, identity)) {
+            CloseHandle(opened);
+            status = ERROR_PATH_NOT_FOUND;
+            return;
+        }
+    }
+    handle = opened;
+}
+
+OpenedDirectory::OpenedDirectory(OpenedDirectory&& other) noexcept
+    : status(other.status), handle(other.handle), finalPath(std::move(other.finalPath)),
+      namedRoot(other.namedRoot) {
+    other.handle = nullptr;
+    other.status = ERROR_INVALID_HANDLE;
+}
+
+OpenedDirectory::~OpenedDirectory() {
+    if (handle != nullptr) {
+        CloseHandle(static_cast<HANDLE>(handle));
+    }
+}
+
+bool OpenedDirectory::IsRoot() const {
+    return namedRoot || (handle != nullptr && IsVolumeRoot(finalPath));
+}
+
+void RaiseDescriptorLimit() {}
+
+bool IsResourceShortage(int status) {
+    return status == ERROR_TOO_MANY_OPEN_FILES || status == ERROR_NOT_ENOUGH_MEMORY ||
+           status == ERROR_OUTOFMEMORY || status == ERROR_NO_SYSTEM_RESOURCES;
+}
+
+bool IsAccessDenied(int status) {
+    return status == ERROR_ACCESS_DENIED;
+}
+
 TSearchRec::~TSearchRec() {
     FindClose(*this);
 }
 
-int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
-    FindClose(rec);
+int FindFirst(const std::string& mask, int attr, TSearchRec& rec) {
     const std::string dirPart = ExtractFilePath(mask);
-    // The top directory is opened by its path, links in it followed.
-    const HANDLE handle =
-        CreateFileW(dirPart.empty() ? L"." : Widen(dirPart).c_str(), kDirectoryAccess,
-                    kDirectoryShare, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return 1;
+    return FindFirst(OpenedDirectory(dirPart.empty() ? "." : dirPart), mask, attr, rec);
+}
+
+int FindFirst(OpenedDirectory&& dir, const std::string& mask, int /*attr*/, TSearchRec& rec) {
+    FindClose(rec);
+    if (dir.handle == nullptr) {
+        return dir.status != 0 ? dir.status : ERROR_INVALID_HANDLE;
     }
-    FileIdentity identity;
-    if (!IdentityOf(handle, identity) || (identity.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        CloseHandle(handle);
-        return 1;
-    }
-    return TSearchRec::Platform::StartWith(handle, FinalPathOf(handle), true, mask, rec);
+    const HANDLE handle = static_cast<HANDLE>(dir.handle);
+    dir.handle = nullptr;
+    dir.status = ERROR_INVALID_HANDLE;
+    return TSearchRec::Platform::StartWith(handle, std::move(dir.finalPath), true, mask, rec);
 }
 
 int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, int /*attr*/,
                 TSearchRec& rec) {
     FindClose(rec);
     if (dir == nullptr) {
-        return 1;
+        return ERROR_INVALID_HANDLE;
     }
     const std::wstring wideName = EntryName(*dir, name);
     if (!dir->entryIsDirectory || wideName != dir->entryName ||
         wideName.size() * sizeof(wchar_t) > 0xFFFE) {
-        return 1;
+        return ERROR_FILE_NOT_FOUND;
     }
     UNICODE_STRING objectName;
     objectName.Buffer = const_cast<wchar_t*>(wideName.c_str());
@@ -152,14 +241,14 @@ int FindFirstAt(DirRef dir, const std::string& name, const std::string& mask, in
             FILE_OPEN_FOR_BACKUP_INTENT,
         nullptr, 0);
     if (!NT_SUCCESS(opened)) {
-        return 1;
+        return static_cast<int>(RtlNtStatusToDosError(opened));
     }
     FileIdentity identity;
     // Swapped since the listing (another id), or a junction or link by now: not entered.
     if (!IdentityOf(handle, identity) || (identity.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         (identity.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || identity.id != dir->entryId) {
         CloseHandle(handle);
-        return 1;
+        return ERROR_FILE_NOT_FOUND;
     }
     // The parent cannot be renamed while it is held, so its path and the name name this one.
     return TSearchRec::Platform::StartWith(handle, dir->path + wideName, false, mask, rec);

@@ -1,5 +1,6 @@
 #include "WinPath.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace winpath {
@@ -215,6 +216,45 @@ bool KeepsItsComponents(const std::string& path) {
         }
     }
     return true;
+}
+
+std::string ExactLongPath(const std::string& path) {
+    bool literal = false;
+    const std::size_t prefix = RootPrefix(path, literal);
+    if (literal) {
+        return path;
+    }
+    std::string exact;
+    if (prefix == 2 && path[1] == ':') {
+        if (path.size() == 2 || !IsSeparator(path[2])) {
+            return {}; // relative to the drive's current directory
+        }
+        exact = "\\\\?\\" + path.substr(0, 2);
+    } else if (prefix > 2 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] != '.' &&
+               path[2] != '?') {
+        exact = "\\\\?\\UNC\\" + path.substr(2, prefix - 2);
+        for (char& c : exact) {
+            c = c == '/' ? '\\' : c;
+        }
+    } else {
+        return {};
+    }
+    const std::size_t rootLength = exact.size();
+    for (std::size_t at = SkipSeparators(path, prefix, false); at < path.size();) {
+        const std::size_t end = ComponentEnd(path, at, false);
+        const std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            exact.resize(std::max(exact.rfind('\\'), rootLength));
+        } else if (part != ".") {
+            exact += '\\';
+            exact += part;
+        }
+        at = SkipSeparators(path, end, false);
+    }
+    if (exact.size() == rootLength) {
+        exact += '\\';
+    }
+    return exact;
 }
 
 } // namespace winpath

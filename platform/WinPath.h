@@ -56,4 +56,11 @@ bool KeepsItsName(const std::string& name);
 // Empty components (doubled separators) count as rewritten, since Win32 collapses them.
 bool KeepsItsComponents(const std::string& path);
 
+// The "\\?\" form of the fully qualified path `path`, which Win32 passes on without rewriting
+// any of it: '/' as '\', empty and "." components dropped, ".." taking off the component before
+// it (never the root), every other component kept as it is (a trailing dot or blank, a device
+// name). "C:\x" gives "\\?\C:\x", "\\s\sh\x" gives "\\?\UNC\s\sh\x", a "\\?\" path stays as it
+// is. "" for a path that is not fully qualified ("x", "\x", "C:", "C:x") and for a "\\.\" one.
+std::string ExactLongPath(const std::string& path);
+
 } // namespace winpath

@@ -1,5 +1,6 @@
 // The built program itself, copied into a fresh directory, with a prepared INI file.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,38 @@ TEST(Executable, BesideItselfItLogsAndStoresItsSettingsWhenAskedToEnd) {
     const std::string log = readFile(tmp / "quarnel-clean.log");
     EXPECT_EQ(log.find("Application started"), 25u);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+}
+
+TEST(Executable, ItRaisesItsSoftLimitOfOpenDescriptorsToTheHardOne) {
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max <= 256) {
+        GTEST_SKIP() << "the hard limit of " << limit.rlim_max << " leaves nothing to raise";
+    }
+    TempDir tmp;
+    const std::string exe = tmp / "quarnel-clean";
+    CopyProgram(exe);
+    touch(tmp / "quarnel-clean.ini", kPreparedIni);
+    // What the program inherits; this process takes its own back once the program runs.
+    const struct rlimit low { 256, limit.rlim_max };
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::string seen;
+    RunUntilStartedThenTerminate(exe, tmp / "quarnel-clean.log", {}, [&](pid_t pid) {
+        setrlimit(RLIMIT_NOFILE, &limit);
+        std::istringstream limits(readFile("/proc/" + std::to_string(pid) + "/limits"));
+        for (std::string line; std::getline(limits, line);) {
+            if (line.rfind("Max open files", 0) == 0) {
+                seen = line;
+            }
+        }
+    });
+    setrlimit(RLIMIT_NOFILE, &limit);
+    std::istringstream fields(seen.substr(std::string("Max open files").size()));
+    std::string soft;
+    std::string hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, hard) << seen;
+    EXPECT_EQ(hard, limit.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(limit.rlim_max));
 }
 
 TEST(Executable, InAReadOnlyDirectoryItKeepsItsFilesInTheXdgFolders) {

@@ -20,25 +20,33 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "AppWindows.h"
+#include "Application.h"
 #include "CLog.h"
 #include "Confine.h"
 #include "FormAbout.h"
 #include "FormLog.h"
 #include "FormMain.h"
 #include "FormSettings.h"
+#ifndef _WIN32
+#include "FreeDescriptors.h"
+#endif
 #include "FreshProcess.h"
 #include "LogLine.h"
 #include "Settings.h"
 #include "SettingsText.h"
 #include "TempTree.h"
+#include "Termination.h"
 
 using namespace testtree;
 
@@ -830,17 +838,21 @@ TEST_F(FormMainTest, TheRootAndAFieldThatNamesNoDirectoryAreRefusedInABox) {
     main->show();
     const std::pair<std::string, const char*> cases[] = {
 #ifdef _WIN32
-        {"C:\\", "root of the file system"},        {"C:", "root of the file system"},
-        {"c:/", "root of the file system"},         {"Z:\\", "root of the file system"},
-        {"\\\\?\\C:\\", "root of the file system"}, {"C:\\windows\\..", "root of the file system"},
-#else
-        {"/", "root of the file system"},
-        {"//", "root of the file system"},
-        {"/./", "root of the file system"},
-        // (Windows drops a trailing blank from a path: there it names the directory itself.)
+        {"C:\\", "root of the file system"},
+        {"C:", "root of the file system"},
+        {"c:/", "root of the file system"},
+        {"Z:\\", "root of the file system"},
+        {"\\\\?\\C:\\", "root of the file system"},
+        {"C:\\windows\\..", "root of the file system"},
+        // Win32 would drop the dot or the blank and name the directory itself: never cleaned.
+        {tmp.path() + ".", "does not exist"},
         {tmp.path() + " ", "does not exist"},
+#else
+        {"/", "root of the file system"},    {"//", "root of the file system"},
+        {"/./", "root of the file system"},  {tmp.path() + " ", "does not exist"},
 #endif
-        {tmp / "missing", "does not exist"},        {tmp / "file.obj", "does not exist"},
+        {tmp / "missing", "does not exist"},
+        {tmp / "file.obj", "does not exist"},
     };
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text);
@@ -855,6 +867,156 @@ TEST_F(FormMainTest, TheRootAndAFieldThatNamesNoDirectoryAreRefusedInABox) {
     EXPECT_EQ(LoggedMessages(logFile), std::vector<std::string>{"Application started"});
     EXPECT_TRUE(exists(tmp / "file.obj"));
 }
+
+#ifndef _WIN32
+// The lines the log hands on while it is installed, each checked by `accept` as it comes: the
+// first it refuses asks the program to end, so that a walk gone astray stops after its entry.
+class LinesWatched {
+public:
+    explicit LinesWatched(std::function<bool(const std::string&)> accept)
+        : accept(std::move(accept)) {
+        CLog* log = CLog::Instance();
+        std::swap(callback, log->callback);
+        std::swap(data, log->callbackData);
+        log->callback = &Receive;
+        log->callbackData = this;
+    }
+    ~LinesWatched() {
+        CLog::Instance()->callback = callback;
+        CLog::Instance()->callbackData = data;
+    }
+    std::vector<std::string> refused;
+
+private:
+    static void Receive(void* context, const char* line) {
+        auto* self = static_cast<LinesWatched*>(context);
+        if (self->callback != nullptr) {
+            self->callback(self->data, line);
+        }
+        const std::string message = LogMessage(line);
+        if (!self->accept(message)) {
+            if (self->refused.empty()) {
+                RequestTermination();
+            }
+            self->refused.push_back(message);
+        }
+    }
+    std::function<bool(const std::string&)> accept;
+    CLog::Callback callback = nullptr;
+    void* data = nullptr;
+};
+
+TEST_F(FormMainTest, AProjectDirFlippedBetweenTheProjectAndTheRootNeverStartsAWalkOfTheRoot) {
+    // Another process of the user's turns the link named as project directory between the
+    // project and "/" while Clean is pressed again and again. A walk of "/" would reach the
+    // sentinel, which lies in this test's tree (the confinement lets nothing outside it change).
+    const std::string proj = tmp / "proj";
+    const std::string link = tmp / "ProjectDir";
+    touch(tmp / "sentinel/a.obj");
+    touch(tmp / "sentinel/CVS/c.obj");
+    mkdirp(proj);
+    ASSERT_EQ(symlink(proj.c_str(), link.c_str()), 0);
+    WriteIni("[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=1\r\n"
+             "DirsToDelete=2\r\nProjectDir=" +
+             link + "\r\n");
+    Start();
+    main->show();
+    const std::string ours = "File " + link + "/a.obj deleted";
+    const LinesWatched watched([&](const std::string& line) { return line == ours; });
+
+    std::atomic<bool> flipping{true};
+    std::thread flipper([&] {
+        const std::string next = link + ".next";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (bool toRoot = true; flipping && std::chrono::steady_clock::now() < deadline;
+             toRoot = !toRoot) {
+            unlink(next.c_str());
+            if (symlink(toRoot ? "/" : proj.c_str(), next.c_str()) != 0 ||
+                rename(next.c_str(), link.c_str()) != 0) {
+                return;
+            }
+        }
+    });
+    // Every refusal's box is accepted as soon as it is up.
+    int boxes = 0;
+    QTimer accepter;
+    QObject::connect(&accepter, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            box->accept();
+        }
+    });
+    accepter.start(1);
+    int presses = 0;
+    int walks = 0;
+    for (; presses < 300 && watched.refused.empty() && !Application::TerminationRequested();
+         ++presses) {
+        touch(proj + "/a.obj");
+        QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
+        walks += exists(proj + "/a.obj") ? 0 : 1;
+    }
+    flipping = false;
+    flipper.join();
+    accepter.stop();
+
+    for (const std::string& line : watched.refused) {
+        ADD_FAILURE() << "a line of another walk: " << line;
+    }
+    EXPECT_TRUE(exists(tmp / "sentinel/a.obj"));
+    EXPECT_TRUE(exists(tmp / "sentinel/CVS/c.obj"));
+    // Both sides of the flip were met: walks of the project, and the root refused.
+    EXPECT_GT(walks, 0) << presses << " presses";
+    EXPECT_GT(boxes, 0) << presses << " presses";
+    for (const std::string& line : LoggedMessages(logFile)) {
+        EXPECT_TRUE(line == "Application started" || line == ours) << line;
+    }
+}
+
+TEST_F(FormMainTest, AWalkShortOfDescriptorsLogsWhereItStoppedAndSaysInABoxThatItIsIncomplete) {
+    const std::string proj = tmp / "proj";
+    std::vector<std::string> levels{proj};
+    for (int level = 0; level < 6; ++level) {
+        levels.push_back(levels.back() + "/d" + std::to_string(level));
+    }
+    for (const std::string& level : levels) {
+        touch(level + "/a.obj");
+    }
+    WriteIni("[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=1\r\nProjectDir=" + proj +
+             "\r\n");
+    Start();
+    main->show();
+    BoxSeen box;
+    {
+        // A few for the walk beside what the windows hold; the box comes once it gave them back.
+        const FreeDescriptors few(4);
+        AcceptNextBox(box);
+        QTest::mouseClick(Button("btnClean"), Qt::LeftButton);
+    }
+    const std::vector<std::string> messages = LoggedMessages(logFile);
+    ASSERT_GE(messages.size(), 2u);
+    const std::string& stop = messages.back();
+    const std::string prefix = "Failed to open directory " + proj + "/";
+    ASSERT_EQ(stop.rfind(prefix, 0), 0u) << stop;
+    const std::string suffix = " with status 24";
+    ASSERT_TRUE(stop.size() > suffix.size() &&
+                stop.compare(stop.size() - suffix.size(), suffix.size(), suffix) == 0)
+        << stop;
+    const std::string stopped = stop.substr(25, stop.size() - 25 - suffix.size());
+    EXPECT_TRUE(exists(stopped + "/a.obj")) << stopped;
+    EXPECT_TRUE(exists(levels.back() + "/a.obj"));
+    // Every file gone has its line.
+    for (const std::string& level : levels) {
+        const bool logged = std::find(messages.begin(), messages.end(),
+                                      "File " + level + "/a.obj deleted") != messages.end();
+        EXPECT_NE(exists(level + "/a.obj"), logged) << level;
+    }
+    EXPECT_EQ(box.title, "Quarnel project cleaner");
+    EXPECT_TRUE(box.text.contains("incomplete")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(stopped))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(EMFILE))))
+        << box.text.toStdString();
+}
+#endif
 
 TEST_F(FormMainTest, SettingsThatCannotBeStoredAtCloseAreReportedInABoxAndTheCloseGoesOn) {
     WriteIni("[Application]\r\nDirsToDelete=1\r\n");

@@ -63,6 +63,6 @@ TEST(ProjectDir, TheRootHoweverSpeltAndWhatIsNoDirectoryAreRefused) {
         {tmp / "proj\0/gone"s, ProjectDirRefusal::Missing}, // the system would see tmp/proj
     };
     for (const auto& [dir, refusal] : cases) {
-        EXPECT_EQ(CheckProjectDir(dir), refusal) << dir;
+        EXPECT_EQ(CheckProjectDir(OpenedDirectory(dir)), refusal) << dir;
     }
 }

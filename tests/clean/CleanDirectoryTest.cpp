@@ -18,6 +18,7 @@
 #include "CleanDirectory.h"
 #include "Confine.h"
 #include "FileUtils.h"
+#include "FreeDescriptors.h"
 #include "LogLine.h"
 #include "Recycle.h"
 #include "RuleList.h"
@@ -318,6 +319,58 @@ TEST_F(CleanDirectoryTest, MissingTopDirectoryOrAFileInItsPlaceLogsNothing) {
     CleanDirectory(tmp / "plain.obj/*.*", VectorRuleList{{"CVS"}}, VectorRuleList{{"*.obj"}});
     EXPECT_THAT(lines, IsEmpty());
     EXPECT_TRUE(exists(tmp / "plain.obj"));
+}
+
+TEST_F(CleanDirectoryTest, ADirectoryThatCannotBeOpenedForWantOfDescriptorsStopsTheWalkWithALine) {
+    // Nine levels, a file to delete in each; a few descriptors left to the walk, then one: the
+    // top's own, which leaves none beside it.
+    const std::string logPath = tmp / "clean.log";
+    std::vector<std::string> levels{proj};
+    for (int level = 0; level < 8; ++level) {
+        levels.push_back(levels.back() + "/d" + std::to_string(level));
+    }
+    for (const std::string& level : levels) {
+        touch(level + "/a.obj");
+    }
+    CLog::Instance()->SetFile(logPath);
+    std::vector<std::string> stops;
+    for (const int spare : {4, 1}) {
+        SCOPED_TRACE(spare);
+        lines.clear();
+        const std::vector<std::string> before = snapshot(proj);
+        WalkOutcome outcome;
+        {
+            const FreeDescriptors few(spare);
+            outcome = CleanDirectory(proj + "/*.*", kNoRules, VectorRuleList{{"*.obj"}});
+        }
+        EXPECT_EQ(outcome.status, EMFILE);
+        ASSERT_FALSE(lines.empty());
+        stops.push_back("Failed to open directory " + outcome.dir + " with status 24");
+        EXPECT_EQ(lines.back(), stops.back());
+        // It stopped there: nothing at or below that directory is touched.
+        EXPECT_NE(std::find(levels.begin(), levels.end(), outcome.dir), levels.end())
+            << outcome.dir;
+        if (outcome.dir == proj) {
+            EXPECT_EQ(snapshot(proj), before);
+        } else {
+            EXPECT_TRUE(exists(outcome.dir + "/a.obj")) << outcome.dir;
+        }
+    }
+    // The first walk went some levels deep; the second could not open the top.
+    EXPECT_EQ(stops.back(), "Failed to open directory " + proj + " with status 24");
+    EXPECT_THAT(lines, ElementsAre(stops.back()));
+    // Every file deleted has its line in the log file, beside the two stops.
+    std::vector<std::string> expected = stops;
+    for (const std::string& level : levels) {
+        if (!exists(level + "/a.obj")) {
+            expected.push_back("File " + level + "/a.obj deleted");
+        }
+    }
+    EXPECT_GE(expected.size(), 4u);
+    const std::vector<std::string> logged = LogMessages(readFile(logPath));
+    EXPECT_THAT(logged, UnorderedElementsAreArray(expected));
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), stops.back());
 }
 
 TEST_F(CleanDirectoryTest, DotEntriesAreNeitherMatchedNorEntered) {

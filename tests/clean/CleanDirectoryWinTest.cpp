@@ -240,6 +240,38 @@ TEST_F(CleanDirectoryWinTest, AProjectDirectoryWhoseOwnNameWin32WouldRewriteRecy
     EXPECT_EQ(ReadAll(tmp / "proj/CVS/Entries"), "the other project's");
 }
 
+// "T\Delphi1." and "T\Delphi1 " beside "T\Delphi1", named as plain paths: the walk is of the
+// directory named, and "Delphi1" is left whole. No directory in it is handed to the shell.
+TEST_F(CleanDirectoryWinTest,
+       AProjectDirectoryNamedWithATrailingDotOrBlankIsItselfAndNotItsSibling) {
+    const LiteralTree cleanUp{tmp.path()};
+    Touch(tmp / "T/Delphi1/CVS/Entries", "the sibling's");
+    Touch(tmp / "T/Delphi1/plain.obj", "the sibling's");
+    for (const char* ending : {".", " "}) {
+        const fs::path top = tmp / "T" / (std::string("Delphi1") + ending);
+        SCOPED_TRACE(U8(top));
+        if (const DWORD made = MakeLiteralDirectory(top); made != 0) {
+            GTEST_SKIP() << "this file system makes no directory named \"" << U8(top.filename())
+                         << "\" (error " << made << ")";
+        }
+        ASSERT_EQ(MakeLiteralDirectory(top / "CVS"), 0u);
+        TouchLiteral(top / "CVS" / "Entries");
+        TouchLiteral(top / "dot.obj");
+        messages.clear();
+
+        const std::string topDir = U8(top) + "\\";
+        CleanDirectory(topDir + "*.*", kCvs, kObj);
+
+        EXPECT_THAT(messages,
+                    UnorderedElementsAre("File " + topDir + "dot.obj deleted",
+                                         "Failed to delete " + topDir + "CVS with status 123"));
+        EXPECT_FALSE(LiteralExists(top / "dot.obj"));
+        EXPECT_TRUE(LiteralExists(top / "CVS" / "Entries"));
+        EXPECT_EQ(ReadAll(tmp / "T/Delphi1/plain.obj"), "the sibling's");
+        EXPECT_EQ(ReadAll(tmp / "T/Delphi1/CVS/Entries"), "the sibling's");
+    }
+}
+
 // The bound counts UTF-16 units, as the system's own path limit does: with a 140-unit mask, a
 // name of 118 units (117 characters, 238 bytes) is visited and one of 119 is not.
 TEST_F(CleanDirectoryWinTest, LengthBoundCountsUtf16Units) {

@@ -344,12 +344,12 @@ TEST(TrashDirectoriesWin, TheSystemsFoldersAtAVolumeRootAreLeftAlone) {
 }
 
 TEST(FileUtilsWin, RootDirectoriesHoweverSpeltAndOnlyThem) {
-    EXPECT_TRUE(IsRootDirectory("C:\\"));
-    EXPECT_TRUE(IsRootDirectory("c:\\windows\\.."));
-    EXPECT_TRUE(IsRootDirectory("\\\\?\\C:\\"));
+    EXPECT_TRUE(OpenedDirectory("C:\\").IsRoot());
+    EXPECT_TRUE(OpenedDirectory("c:\\windows\\..").IsRoot());
+    EXPECT_TRUE(OpenedDirectory("\\\\?\\C:\\").IsRoot());
     TempDir tmp;
-    EXPECT_FALSE(IsRootDirectory(U8(tmp.path())));
-    EXPECT_FALSE(IsRootDirectory(tmp.dir()));
+    EXPECT_FALSE(OpenedDirectory(U8(tmp.path())).IsRoot());
+    EXPECT_FALSE(OpenedDirectory(tmp.dir()).IsRoot());
     EXPECT_TRUE(DirectoryExists(tmp.dir()));
     EXPECT_FALSE(DirectoryExists(tmp.dir() + "missing"));
     EXPECT_EQ(ExtractFilePath(tmp.dir() + "*.*"), tmp.dir());

@@ -244,3 +244,35 @@ TEST(WinPath, APathKeepsItsComponentsOnlyWhenEveryOneAfterTheRootDoes) {
         EXPECT_FALSE(winpath::KeepsItsComponents(path)) << path;
     }
 }
+
+TEST(WinPath, TheExactLongFormKeepsEveryNameAsItIsAndResolvesOnlyDotsAndDoubleDots) {
+    const std::pair<const char*, const char*> cases[] = {
+        // Trailing dots and blanks and device names stay: they name those entries.
+        {"C:\\T\\Delphi1.", "\\\\?\\C:\\T\\Delphi1."},
+        {"C:\\T\\Delphi1.\\", "\\\\?\\C:\\T\\Delphi1."},
+        {"C:\\T\\Delphi1 ", "\\\\?\\C:\\T\\Delphi1 "},
+        {"C:\\T\\a..\\aux\\b. .", "\\\\?\\C:\\T\\a..\\aux\\b. ."},
+        {"c:/T/x", "\\\\?\\c:\\T\\x"},
+        {"C:\\\\T\\\\x", "\\\\?\\C:\\T\\x"},
+        {"C:\\T\\.\\x", "\\\\?\\C:\\T\\x"},
+        {"C:\\T\\y\\..\\x", "\\\\?\\C:\\T\\x"},
+        {"C:\\..\\..\\x", "\\\\?\\C:\\x"},
+        {"C:\\", "\\\\?\\C:\\"},
+        {"C:\\Windows\\..", "\\\\?\\C:\\"},
+        {"\\\\server\\share\\p.", "\\\\?\\UNC\\server\\share\\p."},
+        {"//server/share/p", "\\\\?\\UNC\\server\\share\\p"},
+        {"\\\\server\\share\\..\\p", "\\\\?\\UNC\\server\\share\\p"},
+        // Already literal: as it is.
+        {"\\\\?\\C:\\T\\a.\\..", "\\\\?\\C:\\T\\a.\\.."},
+        // Not fully qualified, or a device path: none.
+        {"proj", ""},
+        {"", ""},
+        {"\\proj", ""},
+        {"C:", ""},
+        {"C:proj", ""},
+        {"\\\\.\\C:\\proj", ""},
+    };
+    for (const auto& [path, exact] : cases) {
+        EXPECT_EQ(winpath::ExactLongPath(path), exact) << path;
+    }
+}

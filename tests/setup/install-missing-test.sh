@@ -45,7 +45,8 @@ case "$1" in
 esac
 exec env -i PATH="$PATH" LOG="$LOG" AS=root "$@"
 STUB
-chmod +x "$tools"/*
+# Only the stand-ins: a chmod through the links would change the real tools.
+chmod +x "$tools/dpkg-query" "$tools/id" "$tools/apt-get" "$tools/sudo"
 
 # run <case> <env>...: runs the script on the packages a b c with stdin not a terminal; leaves
 # its status, output and the stand-ins' log in $status, $out and $log.

@@ -1,6 +1,7 @@
 #include "CleanDirectory.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct Walk {
     const WalkGoOn& goOn;
     const WalkPace pace;
     const TrashDirectories trash;
+    // The clean's moves into the trash: each trash resolved once, the records flushed at the end.
+    RecycleSession recycle;
     // The file patterns made ready, by index, as the list's texts are met (they never change).
     std::vector<WildcardPattern> patterns{};
     // The items ticked when the lists were last read (ReadTicks): what an entry visits.
@@ -100,14 +103,14 @@ struct Walk {
     }
 };
 
-// The directory entry `name` of the directory `dir` was listed in; walk.path is that
-// directory's, for the report only.
-void RecycleIfNamed(DirRef dir, const std::string& name, Walk& walk) {
+// The directory entry `name` of the directory `dir` was listed in, with the identity `listedId`;
+// walk.path is that directory's, for the report and the trash's record.
+void RecycleIfNamed(DirRef dir, const std::string& name, std::uint64_t listedId, Walk& walk) {
     for (const std::string* text : walk.tickedDirs) {
         if (*text != name) {
             continue;
         }
-        const int status = SendToRecycleBin(dir, name);
+        const int status = walk.recycle.Send(dir, name, listedId, walk.path);
         // The report carries the path escaped so that it stays one line.
         if (status == 0) {
             walk.Report(WalkLineKind::DirDeleted, name);
@@ -161,7 +164,7 @@ void CleanLevel(const std::string& mask, std::size_t maskLength, TSearchRec& rec
         if (walk.trash.IsTrash(rec.Dir(), name)) {
             continue;
         }
-        RecycleIfNamed(rec.Dir(), name, walk);
+        RecycleIfNamed(rec.Dir(), name, rec.EntryId(), walk);
         // Also after a successful recycle: the deeper level then finds nothing to open. The
         // bound counts characters as the system's path limit does, not bytes; the sub-mask is
         // this mask with the name and a separator put in before its file part, and no
@@ -198,6 +201,7 @@ void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& file
               .goOn = goOn,
               .pace = pace,
               .trash = TrashDirectories(),
+              .recycle = RecycleSession(rec.Dir(), ExtractFilePath(mask)),
               .path = ExtractFilePath(mask)};
     walk.plainPath = NeedsNoEscape(walk.path);
     // The user's trash is never cleaned, not even when it is named as the project.
@@ -205,5 +209,7 @@ void CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& file
         walk.ReadTicks();
         CleanLevel(mask, PathLength(mask), rec, walk);
     }
+    walk.recycle.End(); // also when the walk was stopped
+
     FindClose(rec);
 }

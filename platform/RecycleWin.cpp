@@ -76,3 +76,19 @@ int SendToRecycleBin(DirRef dir, const std::string& name) {
     // It ran, yet moved nothing (the bin could not be reached, the user said no).
     return request.fAnyOperationsAborted ? ERROR_CANCELLED : 0;
 }
+
+// Nothing to hold: the shell finds the bin for each request and writes its records itself.
+struct RecycleSession::State {};
+
+RecycleSession::RecycleSession() : state(std::make_unique<State>()) {}
+
+RecycleSession::RecycleSession(DirRef, std::string) : state(std::make_unique<State>()) {}
+
+RecycleSession::~RecycleSession() = default;
+
+// The listed entry's file id is the held directory's, which the guard compares.
+int RecycleSession::Send(DirRef dir, const std::string& name, std::uint64_t, const std::string&) {
+    return SendToRecycleBin(dir, name);
+}
+
+void RecycleSession::End() {}

@@ -613,10 +613,11 @@ TEST_F(CleanDirectoryTest, ParentSwappedForALinkBeforeItsDirectoryIsTrashedLeads
     }
     EXPECT_THAT(swap.lines, UnorderedElementsAreArray(expected));
     EXPECT_THAT(listDir(moved), IsEmpty());
-    // The directory from the project went to the trash, and its info file says where it was.
+    // The directory from the project went to the trash; its info file names the place as the
+    // walk named it, as the log line does (the walk's path, not the kernel's of the moment).
     EXPECT_EQ(readFile(tmp / "data/Trash/files/CVS/Entries"), "project");
     EXPECT_THAT(readFile(tmp / "data/Trash/info/CVS.trashinfo"),
-                testing::HasSubstr("Path=" + moved + "/CVS\n"));
+                testing::HasSubstr("Path=" + proj + "/a/CVS\n"));
 }
 
 // The log file moved away and a FIFO put in its place after the fifth line: the walk goes on

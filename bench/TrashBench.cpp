@@ -8,7 +8,9 @@
 //    apart from the program on a twin tree: the same descriptor walk, and for each directory the
 //    info file (created exclusively, written, closed) and one renameat2 into files/, under a
 //    name its own counters make free. --rounds rounds (7 unless told), interleaved; the line
-//    "ratio trash-move program/floor: X.XX" is the median of the rounds' wall-clock ratios.
+//    "ratio trash-move program/floor: X.XX" is the median of the rounds' wall-clock ratios. The
+//    floor makes nothing durable, so the program's flush at the end of the clean is left out
+//    here (recycle_testing::SkipFlush); 2. measures it.
 // 2. The same clean with the trash records made durable at its end, as the program does, against
 //    one with that flush left out (recycle_testing::SkipFlush), on twin trees, the file system
 //    synced before each: "trash records made durable: +X.X %" (median of the rounds' ratios).
@@ -261,6 +263,7 @@ void CompareWithFloor(const std::string& work, const Options& opt) {
             return bench::TimeHere([&] { f.Clean(dir + "/floor"); }).wall;
         };
         // Interleaved, and which goes first alternates.
+        recycle_testing::SkipFlush(true);
         double program = 0;
         double floorTime = 0;
         if (round % 2 == 0) {
@@ -270,6 +273,7 @@ void CompareWithFloor(const std::string& work, const Options& opt) {
             floorTime = floor();
             program = TimedClean(dir + "/program", dir + "/program-data");
         }
+        recycle_testing::SkipFlush(false);
         CheckAllMoved(dir + "/program-data", opt.dirs);
         CheckAllMoved(dir + "/floor-data", opt.dirs);
         programTimes.push_back(program);
@@ -277,8 +281,8 @@ void CompareWithFloor(const std::string& work, const Options& opt) {
         ratios.push_back(program / floorTime);
         bench::RemoveTree(dir);
     }
-    std::printf("clean trashing %ld directories, median of %d: %.1f ms, floor (info file + "
-                "renameat2) %.1f ms\n",
+    std::printf("clean trashing %ld directories (no flush), median of %d: %.1f ms, floor (info "
+                "file + renameat2) %.1f ms\n",
                 opt.dirs, opt.rounds, bench::Median(programTimes) * 1e3,
                 bench::Median(floorTimes) * 1e3);
     std::printf("ratio trash-move program/floor: %.2f\n", bench::Median(ratios));

@@ -104,8 +104,10 @@ struct Walk {
 };
 
 // The directory entry `name` of the directory `dir` was listed in, with the identity `listedId`;
-// walk.path is that directory's, for the report and the trash's record.
-void RecycleIfNamed(DirRef dir, const std::string& name, std::uint64_t listedId, Walk& walk) {
+// walk.path is that directory's, for the report and the trash's record. True when it went to
+// the trash.
+bool RecycleIfNamed(DirRef dir, const std::string& name, std::uint64_t listedId, Walk& walk) {
+    bool moved = false;
     for (const std::string* text : walk.tickedDirs) {
         if (*text != name) {
             continue;
@@ -114,10 +116,12 @@ void RecycleIfNamed(DirRef dir, const std::string& name, std::uint64_t listedId,
         // The report carries the path escaped so that it stays one line.
         if (status == 0) {
             walk.Report(WalkLineKind::DirDeleted, name);
+            moved = true;
         } else {
             walk.Report(WalkLineKind::DirFailed, name, status);
         }
     }
+    return moved;
 }
 
 // `name` is followed by a NUL, as the enumeration delivers it.
@@ -164,11 +168,13 @@ void CleanLevel(const std::string& mask, std::size_t maskLength, TSearchRec& rec
         if (walk.trash.IsTrash(rec.Dir(), name)) {
             continue;
         }
-        RecycleIfNamed(rec.Dir(), name, rec.EntryId(), walk);
-        // Also after a successful recycle: the deeper level then finds nothing to open. The
-        // bound counts characters as the system's path limit does, not bytes; the sub-mask is
-        // this mask with the name and a separator put in before its file part, and no
-        // character spans the separators, so its length adds up.
+        // A directory that went to the trash is not looked for again: what the name may name
+        // now is not what was listed. The bound counts characters as the system's path limit
+        // does, not bytes; the sub-mask is this mask with the name and a separator put in
+        // before its file part, and no character spans the separators, so its length adds up.
+        if (RecycleIfNamed(rec.Dir(), name, rec.EntryId(), walk)) {
+            continue;
+        }
         const std::size_t nameLength = PathLength(name);
         if (maskLength + nameLength < kMaxPath - 1) {
             const std::string subMask = MakeSubdirMask(mask, name);

@@ -3,7 +3,7 @@
 
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             libelf-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev \
-            desktop-file-utils xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core trash-cli libglib2.0-bin \
+            desktop-file-utils xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core trash-cli libglib2.0-bin gvfs \
             fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-gtk-platformtheme qt6-svg-dev \
             dpkg-dev lintian appstream bubblewrap mandoc \
             openbox xdotool wmctrl x11-utils clang-tidy clang-format \

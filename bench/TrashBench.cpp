@@ -150,7 +150,7 @@ struct LinuxDirent64 {
 
 class Floor {
 public:
-    Floor(const std::string& trash)
+    explicit Floor(const std::string& trash)
         : files(Open(AT_FDCWD, trash + "/files")), info(Open(AT_FDCWD, trash + "/info")) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};

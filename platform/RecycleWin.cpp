@@ -5,8 +5,11 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "DirRef.h"
+#include "RecycleTesting.h"
 #include "SystemModal.h"
 #include "Win32.h"
 #include "WinPath.h"
@@ -86,9 +89,34 @@ RecycleSession::RecycleSession(DirRef, std::string) : state(std::make_unique<Sta
 
 RecycleSession::~RecycleSession() = default;
 
+namespace {
+std::function<void(recycle_testing::Moment, DirRef, const std::string&)>& SwapHook() {
+    static std::function<void(recycle_testing::Moment, DirRef, const std::string&)> hook;
+    return hook;
+}
+} // namespace
+
 // The listed entry's file id is the held directory's, which the guard compares.
 int RecycleSession::Send(DirRef dir, const std::string& name, std::uint64_t, const std::string&) {
+    if (SwapHook()) {
+        SwapHook()(recycle_testing::Moment::BeforeLook, dir, name);
+    }
     return SendToRecycleBin(dir, name);
 }
 
 void RecycleSession::End() {}
+
+namespace recycle_testing {
+
+void SetSwapHook(std::function<void(Moment, DirRef, const std::string&)> hook) {
+    SwapHook() = std::move(hook);
+}
+
+// The shell writes its records itself: there is no flush of the program's to leave out or count.
+void SkipFlush(bool) {}
+
+int Flushes() {
+    return 0;
+}
+
+} // namespace recycle_testing

@@ -43,7 +43,8 @@
 // window of the program's.
 //
 // A move of its own: the trash is resolved for it alone and its record made durable before it
-// returns (RecycleSession below, for one move). A walk uses a RecycleSession.
+// returns (RecycleSession below, for one move), and what arrives in the trash must be the entry
+// looked at right before the move (else it is put back, ESTALE). A walk uses a RecycleSession.
 int SendToRecycleBin(DirRef dir, const std::string& name);
 
 // The moves of one clean, each as SendToRecycleBin makes it, with what they share held from the

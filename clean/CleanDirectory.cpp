@@ -1,6 +1,7 @@
 #include "CleanDirectory.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct Walk {
     const WalkGoOn& goOn;
     const WalkPace pace;
     const TrashDirectories trash;
+    // The clean's moves into the trash: each trash resolved once, the records flushed at the end.
+    RecycleSession recycle;
     // The file patterns made ready, by index, as the list's texts are met (they never change).
     std::vector<WildcardPattern> patterns{};
     // The items ticked when the lists were last read (ReadTicks): what an entry visits.
@@ -102,21 +105,25 @@ struct Walk {
     }
 };
 
-// The directory entry `name` of the directory `dir` was listed in; walk.path is that
-// directory's, for the report only.
-void RecycleIfNamed(DirRef dir, const std::string& name, Walk& walk) {
+// The directory entry `name` of the directory `dir` was listed in, with the identity `listedId`;
+// walk.path is that directory's, for the report and the trash's record. True when it went to
+// the trash.
+bool RecycleIfNamed(DirRef dir, const std::string& name, std::uint64_t listedId, Walk& walk) {
+    bool moved = false;
     for (const std::string* text : walk.tickedDirs) {
         if (*text != name) {
             continue;
         }
-        const int status = SendToRecycleBin(dir, name);
+        const int status = walk.recycle.Send(dir, name, listedId, walk.path);
         // The report carries the path escaped so that it stays one line.
         if (status == 0) {
             walk.Report(WalkLineKind::DirDeleted, name);
+            moved = true;
         } else {
             walk.Report(WalkLineKind::DirFailed, name, status);
         }
     }
+    return moved;
 }
 
 // `name` is followed by a NUL, as the enumeration delivers it.
@@ -163,11 +170,13 @@ void CleanLevel(const std::string& mask, std::size_t maskLength, TSearchRec& rec
         if (walk.trash.IsTrash(rec.Dir(), name)) {
             continue;
         }
-        RecycleIfNamed(rec.Dir(), name, walk);
-        // Also after a successful recycle: the deeper level then finds nothing to open. The
-        // bound counts characters as the system's path limit does, not bytes; the sub-mask is
-        // this mask with the name and a separator put in before its file part, and no
-        // character spans the separators, so its length adds up.
+        // A directory that went to the trash is not looked for again: what the name may name
+        // now is not what was listed. The bound counts characters as the system's path limit
+        // does, not bytes; the sub-mask is this mask with the name and a separator put in
+        // before its file part, and no character spans the separators, so its length adds up.
+        if (RecycleIfNamed(rec.Dir(), name, rec.EntryId(), walk)) {
+            continue;
+        }
         const std::size_t nameLength = PathLength(name);
         if (maskLength + nameLength < kMaxPath - 1) {
             const std::string subMask = MakeSubdirMask(mask, name);
@@ -196,27 +205,34 @@ void CleanLevel(const std::string& mask, std::size_t maskLength, TSearchRec& rec
 
 WalkOutcome CleanDirectory(OpenedDirectory top, std::string mask, const RuleList& dirs,
                            const RuleList& files, const WalkGoOn& goOn, WalkPace pace) {
+    std::string path = ExtractFilePath(mask);
+    TSearchRec rec;
+    const int opened = FindFirst(std::move(top), mask, faAnyFile, rec);
+    if (opened != 0) {
+        if (!IsResourceShortage(opened)) {
+            return {};
+        }
+        // The directory as the user named it, without the separator the mask put after it.
+        const std::size_t length = path.size() > 1 ? path.size() - 1 : path.size();
+        WalkOutcome outcome{opened, path.substr(0, length)};
+        LogWalkLine(WalkLineKind::DirUnopened, outcome.dir, outcome.status);
+        return outcome;
+    }
     Walk walk{.dirs = dirs,
               .files = files,
               .goOn = goOn,
               .pace = pace,
               .trash = TrashDirectories(),
-              .path = ExtractFilePath(mask)};
-    TSearchRec rec;
-    const int opened = FindFirst(std::move(top), mask, faAnyFile, rec);
-    if (IsResourceShortage(opened)) {
-        // The directory as the user named it, without the separator the mask put after it.
-        const std::size_t length = walk.path.size() > 1 ? walk.path.size() - 1 : walk.path.size();
-        walk.outcome = {opened, walk.path.substr(0, length)};
-    } else if (opened == 0) {
-        walk.plainPath = NeedsNoEscape(walk.path);
-        // The user's trash is never cleaned, not even when it is named as the project.
-        if (!walk.trash.Contains(rec.Dir())) {
-            walk.ReadTicks();
-            CleanLevel(mask, PathLength(mask), rec, walk);
-        }
-        FindClose(rec);
+              .recycle = RecycleSession(rec.Dir(), path),
+              .path = std::move(path)};
+    walk.plainPath = NeedsNoEscape(walk.path);
+    // The user's trash is never cleaned, not even when it is named as the project.
+    if (!walk.trash.Contains(rec.Dir())) {
+        walk.ReadTicks();
+        CleanLevel(mask, PathLength(mask), rec, walk);
     }
+    walk.recycle.End(); // also when the walk was stopped
+    FindClose(rec);
     // Logged only now: the levels held every descriptor that the log file's append may need.
     if (walk.outcome.status != 0) {
         LogWalkLine(WalkLineKind::DirUnopened, walk.outcome.dir, walk.outcome.status);

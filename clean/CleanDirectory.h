@@ -29,7 +29,8 @@ struct WalkPace {
 // mask and entry name) as ShownPath gives it: escaped, and shortened in its middle where the
 // line would not hold it whole, so that every line ends with its outcome. File patterns are
 // matched with WildcardMatch; every ticked item that matches makes its own attempt. A
-// sub-directory is entered, whether or not it was sent to the trash, while mask length plus
+// sub-directory that did not go to the trash (one that did is gone, and whatever took its name
+// since is not what was listed) is entered while mask length plus
 // name length, counted as PathLength counts them (Utils.h), stays below kMaxPath - 1. "." and ".."
 // are skipped. Symbolic links are never entered nor trashed; a matching link is deleted itself.
 // Both lists' counts and ticks are read before the first entry and again right after each time
@@ -38,6 +39,9 @@ struct WalkPace {
 // only goOn lets run), is thus seen by every entry as it is at that moment, and an entry visits
 // only the items ticked then. Their texts, which never change (RuleList), are read by reference,
 // each file pattern made ready once per walk. `goOn` and `pace.stopNow` are asked as WalkPace says.
+//
+// Directories go to the trash through one RecycleSession (Recycle.h) for the whole walk, ended
+// when the walk ends or stops: each only when it is still the entry listed.
 //
 // The walk starts from `top`, the directory that the caller opened by the mask's directory part
 // and checked as the object it holds (FindFile.h); everything below is reached from open

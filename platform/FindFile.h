@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,18 @@ public:
     std::string_view Name;
     int Attr = 0;
 
+    // The entry's identity as the listing showed it: its inode on Linux (d_ino), its file id
+    // on Windows; what the trash move compares the entry in hand with.
+#ifdef _WIN32
+    std::uint64_t EntryId() const {
+        return held.entryId;
+    }
+#else
+    std::uint64_t EntryId() const {
+        return entryIno;
+    }
+#endif
+
 #ifdef _WIN32
     // The directory being enumerated, or null when none is open.
     DirRef Dir() const {
@@ -139,6 +152,7 @@ private:
     std::wstring widePart; // the file part as PathMatchSpecW takes it
 #else
     int fd = -1;
+    std::uint64_t entryIno = 0;
 #endif
 };
 

@@ -92,6 +92,7 @@ struct TSearchRec::Platform {
             }
             rec.Name = std::string_view(entry->d_name, std::strlen(entry->d_name));
             rec.Attr = IsRealDirectory(rec, *entry) ? faDirectory : 0;
+            rec.entryIno = entry->d_ino;
             return 0;
         }
     }

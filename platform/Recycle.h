@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "DirRef.h"
@@ -39,4 +41,54 @@
 // open, or, for a path of MAX_PATH units or more, ERROR_FILENAME_EXCED_RANGE (206).
 // The request runs inside a SystemModalScope (SystemModal.h), as the shell's question is a modal
 // window of the program's.
+//
+// A move of its own: the trash is resolved for it alone and its record made durable before it
+// returns (RecycleSession below, for one move), and what arrives in the trash must be the entry
+// looked at right before the move (else it is put back, ESTALE). A walk uses a RecycleSession.
 int SendToRecycleBin(DirRef dir, const std::string& name);
+
+// The moves of one clean, each as SendToRecycleBin makes it, with what they share held from the
+// first move to End():
+//   - each trash met (one per mount): its files/ and info/ descriptors and its mount, resolved
+//     at the first move that needs it (a directory made only where opening it fails), and
+//     resolved again only after a move into it failed;
+//   - the next free number of each name, so that a trash full of entries of that name is tried
+//     once: after ".9" the names are random from the start;
+//   - nothing is made durable per move: End() (or the destructor) flushes each trash that took
+//     an entry once (syncfs of its file system), so that after a crash every entry moved has its
+//     complete info file. A crash before End() can leave moved entries whose info files are
+//     empty; the info file is still written before its move.
+// Only the entry in hand is moved: `listedId` is the inode the listing showed for it
+// (TSearchRec::EntryId). Right before the move the entry at `name` must be a directory (not a
+// link) on the directory's device with that inode, and right after it what arrived in the trash
+// must be that directory; otherwise nothing is moved or what arrived is put back under its name
+// (never replacing anything), its info file removed, and the result is ESTALE. What cannot be put
+// back (its name taken meanwhile) stays in the trash with its info file, to be restored from
+// there; the result is ESTALE too.
+// `dirPath` is the path of `dir` as the walk built it from the top directory's path given to the
+// constructor (with a trailing separator); the info file's Path is the top directory's path as
+// the kernel knows it (asked once per session) followed by the rest of `dirPath`.
+// On Windows nothing is held: the shell finds the bin for each request and writes its records
+// itself; the listed entry's file id is the held directory's (HeldDirectory::entryId).
+class RecycleSession {
+public:
+    // The walk's top directory and its path; the default, for a session whose moves are not below
+    // one top, asks each move's directory for its path.
+    RecycleSession();
+    RecycleSession(DirRef top, std::string topPath);
+    ~RecycleSession();
+    RecycleSession(const RecycleSession&) = delete;
+    RecycleSession& operator=(const RecycleSession&) = delete;
+
+    int Send(DirRef dir, const std::string& name, std::uint64_t listedId,
+             const std::string& dirPath);
+
+    // Makes the records of the moves so far durable; the session can go on moving.
+    void End();
+
+    struct State;
+
+private:
+    friend int SendToRecycleBin(DirRef dir, const std::string& name);
+    std::unique_ptr<State> state;
+};

@@ -4,15 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileUtils.h"
+#include "RecycleTesting.h"
 #include "TrashDirectories.h"
 #include "UniqueFd.h"
 
@@ -42,8 +48,13 @@ bool PathOf(int fd, std::string& path) {
     return true;
 }
 
-// The directory `name` of `dirFd`, created with mode 0700 when missing; never through a link.
+// The directory `name` of `dirFd`, created with mode 0700 when it cannot be opened for being
+// missing; never through a link.
 UniqueFd OpenOrMakeDir(int dirFd, const char* name) {
+    UniqueFd dir(openat(dirFd, name, kDirFlags));
+    if (dir.ok() || errno != ENOENT) {
+        return dir;
+    }
     if (mkdirat(dirFd, name, 0700) != 0 && errno != EEXIST) {
         return UniqueFd();
     }
@@ -142,14 +153,26 @@ std::string PercentEncode(const std::string& path) {
     return out;
 }
 
-std::string LocalDeletionDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
-}
+// The DeletionDate of a move now, in local time, made anew only when the second has changed.
+class DeletionDate {
+public:
+    const std::string& Now() {
+        const std::time_t now = std::time(nullptr);
+        if (now != made) {
+            std::tm local{};
+            localtime_r(&now, &local);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+            date = text;
+            made = now;
+        }
+        return date;
+    }
+
+private:
+    std::time_t made = -1;
+    std::string date;
+};
 
 // The names tried in turn: the entry's own, then ".2" to ".9", then random suffixes. The random
 // ones make a free name as likely in a trash full of entries of that name as in an empty one,
@@ -193,103 +216,325 @@ int MoveNoReplace(int fromFd, const std::string& name, int toFd, const std::stri
     return renameat(fromFd, name.c_str(), toFd, target.c_str()) == 0 ? 0 : ErrnoOr(EIO);
 }
 
-// Writes the info file, then moves the entry, under the first free name.
-int MoveInto(int trashFd, int dirFd, const std::string& name, const std::string& originalPath) {
-    // Each failure answered at once: a later step would overwrite its errno (a mkdirat of an
-    // "info" that is there gives EEXIST).
-    const UniqueFd files = OpenOrMakeDir(trashFd, "files");
-    if (!files.ok()) {
+// What a move needs of one trash, held for a session: the directories, the mount they lie on,
+// and the next number to try for each name.
+struct HeldTrash {
+    UniqueFd files;
+    UniqueFd info;
+    MountFacts mount;
+    struct stat filesSt {};
+    struct stat infoSt {};
+    // Where the entries' paths are recorded from: "" (absolute) in the home trash, else the path
+    // of the mount's top directory with a trailing '/'.
+    std::string relativeTo;
+    bool topdir = false;
+    bool tookEntry = false; // since the last flush
+    std::map<std::string, int, std::less<>> nextTry;
+
+    bool SameAs(const HeldTrash& other) const {
+        return SameFile(filesSt, other.filesSt) && SameFile(infoSt, other.infoSt);
+    }
+};
+
+// The files/ and info/ directories of the trash directory `trashFd`, for a move from a
+// directory on the mount `from`. 0, or the errno of the step that failed.
+int HoldTrash(int trashFd, const MountFacts& from, HeldTrash& held) {
+    // Each failure answered at once: a later step would overwrite its errno.
+    held.files = OpenOrMakeDir(trashFd, "files");
+    if (!held.files.ok()) {
         return ErrnoOr(EIO);
     }
-    const UniqueFd info = OpenOrMakeDir(trashFd, "info");
-    if (!info.ok()) {
+    held.info = OpenOrMakeDir(trashFd, "info");
+    if (!held.info.ok()) {
         return ErrnoOr(EIO);
     }
-    MountFacts from;
-    MountFacts to;
-    if (!MountOf(dirFd, from) || !MountOf(files.get(), to)) {
+    if (!MountOf(held.files.get(), held.mount) || fstat(held.files.get(), &held.filesSt) != 0 ||
+        fstat(held.info.get(), &held.infoSt) != 0) {
         return ErrnoOr(EIO);
     }
-    if (!OnOneMount(from, to)) {
-        return EXDEV;
+    return OnOneMount(from, held.mount) ? 0 : EXDEV;
+}
+
+std::function<void(recycle_testing::Moment, DirRef, const std::string&)>& SwapHook() {
+    static std::function<void(recycle_testing::Moment, DirRef, const std::string&)> hook;
+    return hook;
+}
+bool skipFlush = false;
+int flushes = 0;
+
+void CallHook(recycle_testing::Moment moment, int dirFd, const std::string& name) {
+    if (SwapHook()) {
+        SwapHook()(moment, dirFd, name);
     }
-    const std::string content = "[Trash Info]\nPath=" + PercentEncode(originalPath) +
-                                "\nDeletionDate=" + LocalDeletionDate() + "\n";
-    for (int n = 1; n <= kCountedNames + kRandomNames; ++n) {
+}
+
+} // namespace
+
+struct RecycleSession::State {
+    // The walk's top directory and its path as the walk names it; its path as the kernel knows
+    // it, asked at the first move that needs it.
+    int topFd = -1;
+    std::string topPath;
+    std::string topRealPath;
+    bool topAsked = false;
+    // The home trash and its mount, looked at once.
+    std::string home;
+    MountFacts homeMount;
+    bool homeAsked = false;
+    bool homeKnown = false;
+    std::vector<HeldTrash> trashes;
+    DeletionDate date;
+
+    int Move(int dirFd, const std::string& name, const uint64_t* listedId,
+             const std::string* dirPath);
+    // The absolute path of the directory `dirFd`, which the walk names `dirPath`.
+    bool DirPathOf(int dirFd, const std::string* dirPath, std::string& path);
+    // Finds or resolves the trash for moves from a directory on the mount `from`.
+    int TrashFor(int dirFd, const MountFacts& from, HeldTrash*& held);
+    int Resolve(int dirFd, const MountFacts& from, HeldTrash& held);
+    int MoveInto(HeldTrash& trash, int dirFd, const std::string& name, const struct stat& listed,
+                 const std::string& originalPath);
+    void Flush();
+};
+
+bool RecycleSession::State::DirPathOf(int dirFd, const std::string* dirPath, std::string& path) {
+    if (dirPath != nullptr && topFd >= 0 && dirPath->compare(0, topPath.size(), topPath) == 0) {
+        if (!topAsked) {
+            topAsked = true;
+            if (!PathOf(topFd, topRealPath)) {
+                topRealPath.clear();
+            }
+        }
+        if (!topRealPath.empty()) {
+            path = topRealPath == "/" ? std::string() : topRealPath;
+            path += '/';
+            path.append(*dirPath, topPath.size());
+            return true;
+        }
+    }
+    if (!PathOf(dirFd, path)) {
+        return false;
+    }
+    if (path != "/") {
+        path += '/';
+    }
+    return true;
+}
+
+int RecycleSession::State::Resolve(int dirFd, const MountFacts& from, HeldTrash& held) {
+    if (!homeAsked) {
+        homeAsked = true;
+        home = HomeTrashPath();
+        homeKnown = !home.empty() && MountOfPath(home, homeMount);
+    }
+    if (homeKnown && OnOneMount(homeMount, from)) {
+        UniqueFd trash(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!trash.ok() && errno == ENOENT) {
+            if (const int made = MakeDirectories(home); made != 0) {
+                return made;
+            }
+            trash.reset(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+        if (!trash.ok()) {
+            return ErrnoOr(EIO);
+        }
+        return HoldTrash(trash.get(), from, held);
+    }
+    const UniqueFd top = MountTopOf(dirFd);
+    std::string topPathNow;
+    if (!top.ok() || !PathOf(top.get(), topPathNow)) {
+        return ErrnoOr(ENOENT);
+    }
+    // Relative to $topdir, as the trash there records it.
+    held.relativeTo = topPathNow == "/" ? "/" : topPathNow + "/";
+    held.topdir = true;
+    const UniqueFd trash = TopdirTrash(top.get());
+    if (!trash.ok()) {
+        return ErrnoOr(EACCES);
+    }
+    return HoldTrash(trash.get(), from, held);
+}
+
+int RecycleSession::State::TrashFor(int dirFd, const MountFacts& from, HeldTrash*& held) {
+    for (HeldTrash& trash : trashes) {
+        if (OnOneMount(trash.mount, from)) {
+            held = &trash;
+            return 0;
+        }
+    }
+    HeldTrash fresh;
+    if (const int resolved = Resolve(dirFd, from, fresh); resolved != 0) {
+        return resolved;
+    }
+    trashes.push_back(std::move(fresh));
+    held = &trashes.back();
+    return 0;
+}
+
+// Writes the info file, then moves the entry, under the first free name; then makes sure that
+// what arrived is the entry that was looked at.
+int RecycleSession::State::MoveInto(HeldTrash& trash, int dirFd, const std::string& name,
+                                    const struct stat& listed, const std::string& originalPath) {
+    std::string recorded = originalPath;
+    if (trash.topdir) {
+        if (originalPath.compare(0, trash.relativeTo.size(), trash.relativeTo) != 0) {
+            return EXDEV;
+        }
+        recorded.erase(0, trash.relativeTo.size());
+    }
+    const std::string content =
+        "[Trash Info]\nPath=" + PercentEncode(recorded) + "\nDeletionDate=" + date.Now() + "\n";
+    auto next = trash.nextTry.find(name);
+    if (next == trash.nextTry.end()) {
+        next = trash.nextTry.emplace(name, 1).first;
+    }
+    int n = next->second;
+    for (int tries = 0; tries < kCountedNames + kRandomNames; ++tries) {
         const std::string target = TrashName(name, n);
         const std::string infoName = target + kInfoSuffix;
-        const UniqueFd infoFile(openat(info.get(), infoName.c_str(),
+        const UniqueFd infoFile(openat(trash.info.get(), infoName.c_str(),
                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile.ok()) {
             if (errno == EEXIST) {
+                n += n <= kCountedNames ? 1 : 0;
                 continue;
             }
             return ErrnoOr(EIO);
         }
         if (!WriteAll(infoFile.get(), content)) {
             const int code = ErrnoOr(EIO);
-            unlinkat(info.get(), infoName.c_str(), 0);
+            unlinkat(trash.info.get(), infoName.c_str(), 0);
             return code;
         }
-        const int moved = MoveNoReplace(dirFd, name, files.get(), target);
-        if (moved == 0) {
+        CallHook(recycle_testing::Moment::BeforeMove, dirFd, name);
+        const int moved = MoveNoReplace(dirFd, name, trash.files.get(), target);
+        if (moved != 0) {
+            unlinkat(trash.info.get(), infoName.c_str(), 0);
+            if (moved != EEXIST && moved != ENOTEMPTY) {
+                return moved;
+            }
+            n += n <= kCountedNames ? 1 : 0;
+            continue;
+        }
+        next->second = n <= kCountedNames ? n + 1 : n;
+        trash.tookEntry = true;
+        struct stat arrived {};
+        if (fstatat(trash.files.get(), target.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(arrived, listed) && (arrived.st_mode & S_IFMT) == (listed.st_mode & S_IFMT)) {
             return 0;
         }
-        unlinkat(info.get(), infoName.c_str(), 0);
-        if (moved != EEXIST && moved != ENOTEMPTY) {
-            return moved;
+        // Something else had taken the name between the look and the move: back it goes.
+        if (MoveNoReplace(trash.files.get(), target, dirFd, name) == 0) {
+            unlinkat(trash.info.get(), infoName.c_str(), 0);
         }
+        return ESTALE;
     }
     return EEXIST; // 64 random names taken: not by chance
 }
 
-} // namespace
-
-int SendToRecycleBin(int dirFd, const std::string& name) {
+int RecycleSession::State::Move(int dirFd, const std::string& name, const uint64_t* listedId,
+                                const std::string* dirPath) {
     errno = 0;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         return EINVAL;
     }
+    CallHook(recycle_testing::Moment::BeforeLook, dirFd, name);
+    struct stat entrySt {};
     MountFacts entry;
-    if (!MountOf(dirFd, name, entry)) {
+    if (!LookWithMount(dirFd, name, entrySt, entry)) {
         return ErrnoOr(ENOENT);
     }
     MountFacts parent;
     std::string parentPath;
-    if (!MountOf(dirFd, parent) || !PathOf(dirFd, parentPath)) {
+    if (!MountOf(dirFd, parent) || !DirPathOf(dirFd, dirPath, parentPath)) {
         return ErrnoOr(ENOENT);
     }
     if (!OnOneMount(entry, parent)) {
         return EXDEV; // the entry is a mount's top: no rename takes it anywhere
     }
-    const std::string original = (parentPath == "/" ? "" : parentPath) + "/" + name;
+    // The entry in hand is the one listed: a real directory of this directory's device with the
+    // inode the listing showed.
+    if (listedId != nullptr && (!S_ISDIR(entrySt.st_mode) || entrySt.st_dev != parent.dev ||
+                                entrySt.st_ino != *listedId)) {
+        return ESTALE;
+    }
+    const std::string original = parentPath + name;
 
-    const std::string home = HomeTrashPath();
-    MountFacts homeMount;
-    if (!home.empty() && MountOfPath(home, homeMount) && OnOneMount(homeMount, parent)) {
-        if (const int made = MakeDirectories(home); made != 0) {
-            return made;
-        }
-        const UniqueFd trash(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!trash.ok()) {
-            return ErrnoOr(EIO);
-        }
-        return MoveInto(trash.get(), dirFd, name, original);
+    HeldTrash* trash = nullptr;
+    const bool wasHeld = std::any_of(trashes.begin(), trashes.end(), [&](const HeldTrash& t) {
+        return OnOneMount(t.mount, parent);
+    });
+    if (const int found = TrashFor(dirFd, parent, trash); found != 0) {
+        return found;
     }
-
-    const UniqueFd top = MountTopOf(dirFd);
-    std::string topPath;
-    if (!top.ok() || !PathOf(top.get(), topPath)) {
-        return ErrnoOr(ENOENT);
+    const int moved = MoveInto(*trash, dirFd, name, entrySt, original);
+    if (moved == 0 || moved == ESTALE || !wasHeld) {
+        return moved;
     }
-    // Relative to $topdir, as the trash there records it.
-    const std::string prefix = topPath == "/" ? "/" : topPath + "/";
-    if (original.compare(0, prefix.size(), prefix) != 0) {
-        return EXDEV;
+    // A trash held from an earlier move may have been removed or replaced since: look again,
+    // and move again only into a trash that is not the one that failed.
+    HeldTrash fresh;
+    if (Resolve(dirFd, parent, fresh) != 0 || fresh.SameAs(*trash)) {
+        return moved;
     }
-    const UniqueFd trash = TopdirTrash(top.get());
-    if (!trash.ok()) {
-        return ErrnoOr(EACCES);
-    }
-    return MoveInto(trash.get(), dirFd, name, original.substr(prefix.size()));
+    fresh.tookEntry = trash->tookEntry;
+    *trash = std::move(fresh);
+    return MoveInto(*trash, dirFd, name, entrySt, original);
 }
+
+void RecycleSession::State::Flush() {
+    for (HeldTrash& trash : trashes) {
+        if (!trash.tookEntry) {
+            continue;
+        }
+        trash.tookEntry = false;
+        if (skipFlush) {
+            continue;
+        }
+        // One flush of the file system for all the clean's records: an fsync of each info file
+        // would cost more than the moves. Its failure is not the moves': they are done.
+        ++flushes;
+        syncfs(trash.files.get());
+    }
+}
+
+RecycleSession::RecycleSession() : state(std::make_unique<State>()) {}
+
+RecycleSession::RecycleSession(DirRef top, std::string topPath) : state(std::make_unique<State>()) {
+    state->topFd = top;
+    state->topPath = std::move(topPath);
+}
+
+RecycleSession::~RecycleSession() {
+    End();
+}
+
+int RecycleSession::Send(DirRef dir, const std::string& name, std::uint64_t listedId,
+                         const std::string& dirPath) {
+    return state->Move(dir, name, &listedId, &dirPath);
+}
+
+void RecycleSession::End() {
+    state->Flush();
+}
+
+int SendToRecycleBin(int dirFd, const std::string& name) {
+    RecycleSession session;
+    return session.state->Move(dirFd, name, nullptr, nullptr);
+}
+
+namespace recycle_testing {
+
+void SetSwapHook(std::function<void(Moment, DirRef, const std::string&)> hook) {
+    SwapHook() = std::move(hook);
+}
+
+void SkipFlush(bool skip) {
+    skipFlush = skip;
+}
+
+int Flushes() {
+    return flushes;
+}
+
+} // namespace recycle_testing

@@ -5,8 +5,11 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "DirRef.h"
+#include "RecycleTesting.h"
 #include "SystemModal.h"
 #include "Win32.h"
 #include "WinPath.h"
@@ -76,3 +79,44 @@ int SendToRecycleBin(DirRef dir, const std::string& name) {
     // It ran, yet moved nothing (the bin could not be reached, the user said no).
     return request.fAnyOperationsAborted ? ERROR_CANCELLED : 0;
 }
+
+// Nothing to hold: the shell finds the bin for each request and writes its records itself.
+struct RecycleSession::State {};
+
+RecycleSession::RecycleSession() : state(std::make_unique<State>()) {}
+
+RecycleSession::RecycleSession(DirRef, std::string) : state(std::make_unique<State>()) {}
+
+RecycleSession::~RecycleSession() = default;
+
+namespace {
+std::function<void(recycle_testing::Moment, DirRef, const std::string&)>& SwapHook() {
+    static std::function<void(recycle_testing::Moment, DirRef, const std::string&)> hook;
+    return hook;
+}
+} // namespace
+
+// The listed entry's file id is the held directory's, which the guard compares.
+int RecycleSession::Send(DirRef dir, const std::string& name, std::uint64_t, const std::string&) {
+    if (SwapHook()) {
+        SwapHook()(recycle_testing::Moment::BeforeLook, dir, name);
+    }
+    return SendToRecycleBin(dir, name);
+}
+
+void RecycleSession::End() {}
+
+namespace recycle_testing {
+
+void SetSwapHook(std::function<void(Moment, DirRef, const std::string&)> hook) {
+    SwapHook() = std::move(hook);
+}
+
+// The shell writes its records itself: there is no flush of the program's to leave out or count.
+void SkipFlush(bool) {}
+
+int Flushes() {
+    return 0;
+}
+
+} // namespace recycle_testing

@@ -87,6 +87,8 @@ std::string HomeTrashPath();
 // followed). False when it cannot be asked (errno tells why).
 bool MountOf(int fd, MountFacts& facts);
 bool MountOf(int dirFd, const std::string& name, MountFacts& facts);
+// As MountOf for the entry `name`, with what identifies it: its device, inode, type and owner.
+bool LookWithMount(int dirFd, const std::string& name, struct stat& st, MountFacts& facts);
 
 // The mount of an absolute path, links followed, or of the nearest existing directory above it
 // when it does not exist yet: where it lies once created. False when no part of it exists.

@@ -135,6 +135,10 @@ bool MountOf(int dirFd, const std::string& name, MountFacts& facts) {
     return StatxMount(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, nullptr, facts);
 }
 
+bool LookWithMount(int dirFd, const std::string& name, struct stat& st, MountFacts& facts) {
+    return StatxMount(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, &st, facts);
+}
+
 bool MountOfPath(const std::string& path, MountFacts& facts) {
     std::string part = path;
     while (!StatxMount(AT_FDCWD, part.c_str(), 0, nullptr, facts)) {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "FreeDescriptors.h"
 #include "LogLine.h"
 #include "Recycle.h"
+#include "RecycleTesting.h"
 #include "RuleList.h"
 #include "ShownPath.h"
 #include "TempTree.h"
@@ -666,10 +669,11 @@ TEST_F(CleanDirectoryTest, ParentSwappedForALinkBeforeItsDirectoryIsTrashedLeads
     }
     EXPECT_THAT(swap.lines, UnorderedElementsAreArray(expected));
     EXPECT_THAT(listDir(moved), IsEmpty());
-    // The directory from the project went to the trash, and its info file says where it was.
+    // The directory from the project went to the trash; its info file names the place as the
+    // walk named it, as the log line does (the walk's path, not the kernel's of the moment).
     EXPECT_EQ(readFile(tmp / "data/Trash/files/CVS/Entries"), "project");
     EXPECT_THAT(readFile(tmp / "data/Trash/info/CVS.trashinfo"),
-                testing::HasSubstr("Path=" + moved + "/CVS\n"));
+                testing::HasSubstr("Path=" + proj + "/a/CVS\n"));
 }
 
 // The log file moved away and a FIFO put in its place after the fifth line: the walk goes on
@@ -790,4 +794,128 @@ TEST_F(CleanDirectoryTest, APathTooLongForTheLineIsShortenedInItsMiddleAndTheOut
     EXPECT_NE(file.find(".obj deleted\n"), std::string::npos);
     EXPECT_FALSE(exists(proj + "/" + deleted));
     EXPECT_EQ(readFile(proj + "/" + dir + "/" + kept), "k");
+}
+
+// A CVS directory swapped between its listing and its move, for a link to an outside directory
+// or for another directory, at either moment a move gives: before it looks at the entry, or
+// between that look and the rename. Only what was listed goes to the trash: every "Dir X
+// deleted" line names a directory now in the trash, each swapped one is put back (or left) under
+// its name with a failure line of ESTALE, and nothing outside the project is touched.
+struct WalkSwap {
+    const char* name;
+    recycle_testing::Moment moment;
+    bool toLink;
+};
+
+class CleanDirectorySwapTest : public CleanDirectoryTest,
+                               public testing::WithParamInterface<WalkSwap> {
+protected:
+    void TearDown() override {
+        recycle_testing::SetSwapHook({});
+        CleanDirectoryTest::TearDown();
+    }
+};
+
+TEST_P(CleanDirectorySwapTest, OnlyTheListedDirectoryGoesToTheTrash) {
+    const std::string outside = tmp / "outside";
+    touch(outside + "/Entries", "outside");
+    for (int n = 0; n < 6; ++n) {
+        touch(proj + "/p" + std::to_string(n) + "/CVS/Entries", "listed " + std::to_string(n));
+    }
+    const auto outsideBefore = snapshot(outside);
+    // Every other move finds something else under the name.
+    int moves = 0;
+    std::vector<std::string> swapped;
+    recycle_testing::SetSwapHook(
+        [&](recycle_testing::Moment moment, int dirFd, const std::string& name) {
+            if (moment != GetParam().moment || moves++ % 2 == 0) {
+                return;
+            }
+            ASSERT_EQ(renameat(dirFd, name.c_str(), dirFd, "listed"), 0);
+            if (GetParam().toLink) {
+                ASSERT_EQ(symlinkat(outside.c_str(), dirFd, name.c_str()), 0);
+            } else {
+                ASSERT_EQ(mkdirat(dirFd, name.c_str(), 0700), 0);
+            }
+            char self[64];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", dirFd);
+            char path[4096] = {};
+            ASSERT_GT(readlink(self, path, sizeof path - 1), 0);
+            swapped.push_back(std::string(path) + "/" + name);
+        });
+
+    clean(VectorRuleList{{"CVS"}}, kNoRules);
+
+    ASSERT_EQ(swapped.size(), 3u);
+    ASSERT_EQ(lines.size(), 6u);
+    std::vector<std::string> inTrash;
+    for (const std::string& name : listDir(tmp / "data/Trash/files")) {
+        inTrash.push_back(readFile(tmp / ("data/Trash/files/" + name + "/Entries")));
+    }
+    const std::string deleted = " deleted";
+    const std::string failed = "Failed to delete ";
+    std::vector<std::string> movedLines;
+    for (const std::string& line : lines) {
+        if (line.size() > deleted.size() &&
+            line.compare(line.size() - deleted.size(), deleted.size(), deleted) == 0) {
+            // "Dir <proj>/pN/CVS deleted": the directory listed there is in the trash.
+            const std::string path = line.substr(4, line.size() - 4 - deleted.size());
+            const std::string n = path.substr(proj.size() + 2, 1);
+            EXPECT_THAT(inTrash, testing::Contains("listed " + n)) << line;
+            EXPECT_FALSE(exists(path.substr(0, path.size() - 3) + "listed")) << line;
+            movedLines.push_back(line);
+        } else {
+            ASSERT_EQ(line.compare(0, failed.size(), failed), 0) << line;
+            const std::string path =
+                line.substr(failed.size(), line.find(" with status ") - failed.size());
+            EXPECT_EQ(line, failed + path + " with status " + std::to_string(ESTALE));
+            EXPECT_THAT(swapped, testing::Contains(path));
+            // The listed directory stays where the swap put it, what took its name under it.
+            const std::string dir = path.substr(0, path.size() - 3);
+            EXPECT_EQ(readFile(dir + "listed/Entries"), "listed " + dir.substr(dir.size() - 2, 1));
+            struct stat st {};
+            ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+            EXPECT_EQ(S_ISLNK(st.st_mode), GetParam().toLink) << path;
+        }
+    }
+    EXPECT_EQ(movedLines.size(), 3u);
+    EXPECT_EQ(inTrash.size(), 3u);
+    EXPECT_EQ(listDir(tmp / "data/Trash/info").size(), 3u);
+    EXPECT_EQ(snapshot(outside), outsideBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CleanDirectorySwapTest,
+    testing::Values(WalkSwap{"LinkBeforeTheLook", recycle_testing::Moment::BeforeLook, true},
+                    WalkSwap{"DirectoryBeforeTheLook", recycle_testing::Moment::BeforeLook, false},
+                    WalkSwap{"LinkBeforeTheMove", recycle_testing::Moment::BeforeMove, true},
+                    WalkSwap{"DirectoryBeforeTheMove", recycle_testing::Moment::BeforeMove, false}),
+    [](const testing::TestParamInfo<WalkSwap>& info) { return std::string(info.param.name); });
+
+// The records of a clean are made durable once, when the walk ends: also when it was stopped,
+// and not at all when nothing went to the trash.
+TEST_F(CleanDirectoryTest, TheTrashRecordsAreFlushedOncePerCleanThatMovedSomething) {
+    for (int n = 0; n < 4; ++n) {
+        touch(proj + "/p" + std::to_string(n) + "/CVS/Entries", "e");
+    }
+    touch(proj + "/x.obj", "x");
+    int before = recycle_testing::Flushes();
+    clean(kNoRules, VectorRuleList{{"*.obj"}});
+    EXPECT_EQ(recycle_testing::Flushes(), before);
+
+    before = recycle_testing::Flushes();
+    clean(VectorRuleList{{"CVS"}}, kNoRules);
+    EXPECT_EQ(listDir(tmp / "data/Trash/files").size(), 4u);
+    EXPECT_EQ(recycle_testing::Flushes(), before + 1);
+
+    for (int n = 0; n < 4; ++n) {
+        touch(proj + "/q" + std::to_string(n) + "/CVS/Entries", "e");
+    }
+    before = recycle_testing::Flushes();
+    lines.clear();
+    const WalkGoOn stopAfterAMove = [&] { return lines.empty(); };
+    CleanDirectory(proj + "/*.*", VectorRuleList{{"CVS"}}, kNoRules, stopAfterAMove);
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(listDir(tmp / "data/Trash/files").size(), 5u);
+    EXPECT_EQ(recycle_testing::Flushes(), before + 1);
 }

@@ -7,6 +7,7 @@
 
 #include "CLog.h"
 #include "CleanDirectory.h"
+#include "RecycleTesting.h"
 #include "RuleList.h"
 #include "Utils.h"
 #include "WinTree.h"
@@ -93,6 +94,32 @@ TEST_F(CleanDirectoryWinTest, ADirectorySwappedAfterItWasListedIsNotEntered) {
     EXPECT_THAT(messages, IsEmpty());
     EXPECT_TRUE(fs::exists(proj / "sub/planted.obj"));
     EXPECT_TRUE(fs::exists(proj / "old/a.obj")); // not in the listing, made before the swap
+}
+
+// A CVS directory swapped for another directory between its listing and its recycle (a test
+// hook at that moment): the guard's file id refuses it, the line says so with
+// ERROR_INVALID_NAME, both directories stay and neither is entered; the one left alone goes.
+TEST_F(CleanDirectoryWinTest, ADirectorySwappedBetweenItsListingAndItsRecycleStaysAndIsReported) {
+    const fs::path proj = tmp / "proj";
+    Touch(proj / "p0/CVS/x.obj", "listed");
+    Touch(proj / "p1/CVS/Entries", "left alone");
+    bool swapped = false;
+    recycle_testing::SetSwapHook([&](recycle_testing::Moment, DirRef, const std::string&) {
+        if (!swapped) {
+            swapped = true;
+            fs::rename(proj / "p0/CVS", proj / "p0/listed");
+            Touch(proj / "p0/CVS/y.obj", "put in its place");
+        }
+    });
+    CleanDirectory(d + "*.*", kCvs, kObj);
+    recycle_testing::SetSwapHook({});
+
+    ASSERT_TRUE(swapped);
+    EXPECT_THAT(messages, UnorderedElementsAre("Failed to delete " + d + "p0\\CVS with status 123",
+                                               "Dir " + d + "p1\\CVS deleted"));
+    EXPECT_EQ(ReadAll(proj / "p0/listed/x.obj"), "listed");
+    EXPECT_EQ(ReadAll(proj / "p0/CVS/y.obj"), "put in its place");
+    EXPECT_FALSE(fs::exists(proj / "p1/CVS"));
 }
 
 TEST_F(CleanDirectoryWinTest, AMissingTopDirectoryLogsNothing) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -177,15 +178,14 @@ TEST_F(RecycleTest, TheTrashToolsListAndRestoreWhatWasMoved) {
     ASSERT_EQ(listStatus, 0) << listed << "(trash-list comes with the package trash-cli)";
     EXPECT_THAT(listed, MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} " + dir + "/CVS\n"));
 
-    auto [gio, gioStatus] = run("timeout 30 gio list trash://");
-    while (!gio.empty() && gio.back() == '\n') {
-        gio.pop_back();
-    }
-    if (gioStatus == 0) {
-        EXPECT_THAT(gio, HasSubstr("CVS"));
-    } else {
-        std::cerr << "note: gio cannot read trash:// here (" << gio
-                  << "), the check through GIO is left out\n";
+    // GIO reads the trash through its daemon, which a bus of the test's own starts.
+    {
+        const PrivateBus bus(tmp.path());
+        ASSERT_FALSE(bus.address().empty()) << bus.seen();
+        const auto [gio, gioStatus] = run("DBUS_SESSION_BUS_ADDRESS=" + shellQuoted(bus.address()) +
+                                          " timeout 30 gio list trash://");
+        ASSERT_EQ(gioStatus, 0) << gio << "(trash:// comes with the package gvfs)";
+        EXPECT_THAT(gio, MatchesRegex("(.*\n)?CVS\n(.*\n)?"));
     }
 
     const auto [restored, restoreStatus] = run("echo 0 | trash-restore " + shellQuoted(dir));
@@ -194,6 +194,32 @@ TEST_F(RecycleTest, TheTrashToolsListAndRestoreWhatWasMoved) {
     EXPECT_EQ(readFile(dir + "/CVS/deep/x"), "x");
     EXPECT_THAT(listDir(home + "/files"), IsEmpty());
     EXPECT_THAT(listDir(home + "/info"), IsEmpty());
+}
+
+// A session holds the trash from its first move: one removed meanwhile is found and made again
+// when a move into the held one fails, and the record of a move names the place from the path
+// the walk gave, its top as the kernel knows it (here reached through a link).
+TEST_F(RecycleTest, ASessionFindsTheTrashAgainWhenItWasRemovedAndRecordsTheWalksPath) {
+    touch(tmp / "real/a/CVS/from", "a");
+    touch(tmp / "real/b/CVS/from", "b");
+    symlink(tmp / "real", tmp / "named");
+    const OpenDir top(tmp / "named");
+    const OpenDir a(tmp / "named/a");
+    const OpenDir b(tmp / "named/b");
+    const auto listed = [](const OpenDir& dir) {
+        struct stat st {};
+        EXPECT_EQ(fstatat(dir.fd, "CVS", &st, AT_SYMLINK_NOFOLLOW), 0);
+        return static_cast<std::uint64_t>(st.st_ino);
+    };
+    RecycleSession session(top.fd, tmp / "named/");
+    ASSERT_EQ(session.Send(a.fd, "CVS", listed(a), tmp / "named/a/"), 0);
+    EXPECT_THAT(readFile(home + "/info/CVS.trashinfo"), HasSubstr("Path=" + tmp / "real/a/CVS\n"));
+    ASSERT_EQ(run("rm -rf " + shellQuoted(home)).second, 0);
+
+    ASSERT_EQ(session.Send(b.fd, "CVS", listed(b), tmp / "named/b/"), 0);
+    session.End();
+    EXPECT_EQ(readFile(home + "/files/CVS/from"), "b");
+    EXPECT_THAT(readFile(home + "/info/CVS.trashinfo"), HasSubstr("Path=" + tmp / "real/b/CVS\n"));
 }
 
 TEST_F(RecycleTest, FailedMoveLeavesTheEntryInPlaceAndNoInfoFile) {

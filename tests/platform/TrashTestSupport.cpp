@@ -1,10 +1,13 @@
 #include "TrashTestSupport.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 
@@ -43,6 +46,66 @@ std::pair<std::string, int> run(const std::string& command) {
 
 std::string uid() {
     return std::to_string(getuid());
+}
+
+PrivateBus::PrivateBus(const std::string& dir) {
+    int address[2];
+    if (pipe2(address, O_CLOEXEC) != 0) {
+        whatWasSeen = "no pipe";
+        return;
+    }
+    const std::string listen = "--address=unix:path=" + dir + "/bus";
+    const std::string print = "--print-address=" + std::to_string(address[1]);
+    std::fflush(stdout);
+    pid = fork();
+    if (pid == 0) {
+        // The address's end stays open across exec; the daemon writes to it once it listens.
+        fcntl(address[1], F_SETFD, 0);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", listen.c_str(),
+               print.c_str(), static_cast<char*>(nullptr));
+        testtree::ExitChild(127);
+    }
+    close(address[1]);
+    if (pid < 0) {
+        close(address[0]);
+        whatWasSeen = "no fork";
+        return;
+    }
+    // Up to the newline that ends the address, within a deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{address[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            whatWasSeen = "no address within 20 s, got \"" + line + "\"";
+            break;
+        }
+        char buffer[256];
+        const ssize_t got = read(address[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            whatWasSeen = "the daemon ended before it gave an address, got \"" + line + "\"";
+            break;
+        }
+        line.append(buffer, static_cast<size_t>(got));
+    }
+    close(address[0]);
+    if (const auto end = line.find('\n'); end != std::string::npos) {
+        busAddress = line.substr(0, end);
+    }
+}
+
+PrivateBus::~PrivateBus() {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        int status = 0;
+        testtree::EndedWithin(pid, std::chrono::seconds(10), status);
+    }
 }
 
 void inMountNamespace(const std::string& sandbox, const std::vector<std::string>& tmpfs,

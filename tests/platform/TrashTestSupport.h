@@ -34,6 +34,25 @@ std::pair<std::string, int> run(const std::string& command);
 
 std::string uid();
 
+// A session bus of the test's own, so that GIO's view of the trash can be asked without
+// reaching the session of whoever runs the tests: a dbus-daemon started with its socket in
+// `dir`, ended by its pid when the object goes (the services it started end with it). address()
+// is empty when it did not come up, and seen() says what was seen instead.
+class PrivateBus {
+public:
+    explicit PrivateBus(const std::string& dir);
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+    const std::string& address() const { return busAddress; }
+    const std::string& seen() const { return whatWasSeen; }
+
+private:
+    pid_t pid = -1;
+    std::string busAddress;
+    std::string whatWasSeen;
+};
+
 // Runs `body` in a child process that has a mount namespace of its own, a fresh tmpfs mounted
 // at each of `tmpfs` and, for each pair of `binds`, the first path (a directory or a file) bound
 // onto the second; the

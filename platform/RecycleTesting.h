@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "DirRef.h"
+
+// Hooks for the tests and benchmarks of the trash move; the program never calls them.
+namespace recycle_testing {
+
+// Called by a move of a RecycleSession (Linux) with the directory and the entry's name: once
+// before the entry is looked at, and once between that look and the move itself, so that a test
+// can put something else under the name at either moment. Empty (the default): not called.
+enum class Moment { BeforeLook, BeforeMove };
+void SetSwapHook(std::function<void(Moment, DirRef, const std::string&)> hook);
+
+// Leaves out the flush of End(), so that its cost can be measured. Off at start.
+void SkipFlush(bool skip);
+
+// How many flushes End() made since the start.
+int Flushes();
+
+} // namespace recycle_testing

@@ -78,6 +78,24 @@ TEST(FindFileWin, DeliversEveryEntryUtf8NamedWithOnlyRealDirectoriesMarked) {
     EXPECT_FALSE(objs.count("noext"));
 }
 
+TEST(FindFileWin, ADirectoryOfManyListingsIsDeliveredWholeAndOnce) {
+    TempDir tmp;
+    const auto names = testtree::manyEntryNames(3000); // several listing calls' worth
+    for (const std::string& name : names) {
+        // Through \\?\: a 255-character name makes the path longer than MAX_PATH.
+        const std::wstring path = L"\\\\?\\" + (tmp / name).wstring();
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << name.size() << " bytes: " << GetLastError();
+        CloseHandle(file);
+    }
+    const auto seen = testtree::enumerate(tmp.dir() + "*.*");
+    EXPECT_EQ(seen.size(), names.size() + 2);
+    for (const std::string& name : names) {
+        EXPECT_EQ(seen.count(name), 1u) << name.size() << " bytes: " << name.substr(0, 8);
+    }
+}
+
 TEST(FindFileWin, MissingDirectoryOrFileInPlaceOfItStartsNothing) {
     TempDir tmp;
     Touch(tmp / "file");

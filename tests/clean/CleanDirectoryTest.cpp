@@ -507,7 +507,8 @@ TEST(Confinement, NothingOutsideTheTestTreeCanBeRemoved) {
         ExitChild(held ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testtree::EndedWithin(child, std::chrono::seconds(60), status))
+        << "the child still ran after 60 s, and was ended";
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2) {
         GTEST_SKIP() << "Landlock unavailable";

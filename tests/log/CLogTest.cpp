@@ -120,7 +120,8 @@ TEST_F(CLogTest, WriteCutShortByAFullDiskIsTakenBackSoTheFileHoldsOnlyWholeLines
                                                        : 1); // the receiver still gets every line
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testtree::EndedWithin(child, std::chrono::seconds(60), status))
+        << "the child still ran after 60 s, and was ended";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     std::string content = readFile(path);

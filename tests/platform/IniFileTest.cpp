@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildExit.h"
 #include "FileReplaceTesting.h"
 #ifndef _WIN32
 #include "FileSizeLimit.h"
@@ -601,7 +602,8 @@ TEST(TIniFile, AStoreRemovesOnlyTheTemporaryFilesItCanProveItsOwn) {
         close(live);
         close(release[1]);
         int status = 0;
-        ASSERT_EQ(waitpid(holder, &status, 0), holder);
+        ASSERT_TRUE(EndedWithin(holder, std::chrono::seconds(60), status))
+            << "the holder still ran after 60 s, and was ended";
         EXPECT_EQ(status, 0);
         close(release[0]);
 

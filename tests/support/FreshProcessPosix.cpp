@@ -14,8 +14,9 @@
 
 namespace testtree {
 
-void RunAloneInANewProcess(const std::string& name) {
+void RunAloneInANewProcess(const std::string& name, const std::string& report) {
     const std::string filter = "--gtest_filter=" + name;
+    const std::string output = "--gtest_output=json:" + report;
     // This process may be confined to its root already, and so is the new one: its own root
     // has to lie beneath this one.
     const std::string tmpdir = "TMPDIR=" + ProcessRoot();
@@ -27,7 +28,8 @@ void RunAloneInANewProcess(const std::string& name) {
     }
     env.push_back(const_cast<char*>(tmpdir.c_str()));
     env.push_back(nullptr);
-    const char* argv[] = {"/proc/self/exe", filter.c_str(), "--gtest_brief=1", nullptr};
+    const char* argv[] = {"/proc/self/exe", filter.c_str(), "--gtest_brief=1", output.c_str(),
+                          nullptr};
 
     pid_t child = 0;
     const int spawned = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr,

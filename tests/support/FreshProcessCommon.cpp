@@ -38,6 +38,9 @@ bool RanInAFreshProcess() {
     const testing::TestInfo& test = *unit.current_test_info();
     static int runs = 0;
     const std::string report = ProcessRoot() + "/fresh-process-" + std::to_string(++runs) + ".json";
+    // Made here: the new process, confined to a root of its own, may write to a file outside it
+    // but not create one.
+    std::ofstream(std::filesystem::path(std::u8string(report.begin(), report.end())));
     RunAloneInANewProcess(std::string(test.test_suite_name()) + "." + test.name(), report);
     TakeItsSkip(report);
     return true;

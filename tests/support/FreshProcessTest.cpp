@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Confine.h"
 #include "FreshProcess.h"
 #include "TempTree.h"
 
@@ -60,11 +61,13 @@ private:
 } // namespace
 
 // Run only by the test below (disabled for every other run): two tests, so that each goes on in a
-// process of its own, where one skips and one passes.
+// process of its own, where one skips and one passes, each confined as a deleting test is.
 TEST(FreshProcessProbe, DISABLED_SkipsAlone) {
     if (testtree::RanInAFreshProcess()) {
         return;
     }
+    const testtree::TempDir tmp;
+    testtree::SandboxIn(tmp.path());
     GTEST_SKIP() << "as a test that cannot run here";
 }
 
@@ -72,6 +75,8 @@ TEST(FreshProcessProbe, DISABLED_PassesAlone) {
     if (testtree::RanInAFreshProcess()) {
         return;
     }
+    const testtree::TempDir tmp;
+    testtree::SandboxIn(tmp.path());
     SUCCEED();
 }
 

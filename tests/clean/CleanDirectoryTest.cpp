@@ -17,6 +17,7 @@
 #include "ChildExit.h"
 #include "CleanDirectory.h"
 #include "Confine.h"
+#include "FileModes.h"
 #include "FileUtils.h"
 #include "LogLine.h"
 #include "Recycle.h"
@@ -342,16 +343,29 @@ TEST_F(CleanDirectoryTest, DotEntriesAreNeitherMatchedNorEntered) {
 }
 
 TEST_F(CleanDirectoryTest, ReadOnlyFileIsReportedAndKept) {
-    touch(proj + "/ro.obj", "ro");
-    touch(proj + "/rw.obj", "rw");
-    ASSERT_EQ(chmod((proj + "/ro.obj").c_str(), 0444), 0);
+    std::vector<std::string> expected;
+    for (const mode_t mode : kModesWithoutWriteBits) {
+        const std::string path = proj + "/" + modeName(mode) + ".obj";
+        touch(path, "ro");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        expected.push_back("Failed to delete file " + path);
+    }
+    for (const mode_t mode : kModesWithAWriteBit) {
+        const std::string path = proj + "/" + modeName(mode) + ".obj";
+        touch(path, "rw");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        expected.push_back("File " + path + " deleted");
+    }
 
     clean(kNoRules, VectorRuleList{{"*.obj"}});
 
-    EXPECT_THAT(lines, UnorderedElementsAre("Failed to delete file " + proj + "/ro.obj",
-                                            "File " + proj + "/rw.obj deleted"));
-    EXPECT_EQ(readFile(proj + "/ro.obj"), "ro");
-    EXPECT_FALSE(exists(proj + "/rw.obj"));
+    EXPECT_THAT(lines, UnorderedElementsAreArray(expected));
+    for (const mode_t mode : kModesWithoutWriteBits) {
+        EXPECT_EQ(readFile(proj + "/" + modeName(mode) + ".obj"), "ro");
+    }
+    for (const mode_t mode : kModesWithAWriteBit) {
+        EXPECT_FALSE(exists(proj + "/" + modeName(mode) + ".obj"));
+    }
 }
 
 // The sub-directory whose name brings mask and name together to 258 bytes is visited, the one

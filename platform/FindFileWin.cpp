@@ -9,6 +9,7 @@
 
 #include "FileUtils.h"
 #include "Win32.h"
+#include "WinEntry.h"
 #include "WinPath.h"
 
 namespace {
@@ -21,6 +22,10 @@ constexpr ULONG kDirectoryShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // One listing call's worth of entries.
 constexpr std::size_t kListingBytes = 64 * 1024;
+
+static_assert(winentry::kDirectory == FILE_ATTRIBUTE_DIRECTORY &&
+              winentry::kReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT &&
+              winentry::kReadOnly == FILE_ATTRIBUTE_READONLY);
 
 bool SelectsEverything(const std::string& filePart) {
     return filePart == "*.*" || filePart == "*";
@@ -64,15 +69,13 @@ struct TSearchRec::Platform {
             if (!rec.everything && !PathMatchSpecW(held.entryName.c_str(), rec.widePart.c_str())) {
                 continue;
             }
-            const DWORD attributes = entry->FileAttributes;
-            const bool realDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                                       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+            // A reparse point's tag stands where the extended attributes' size would.
+            const winentry::Kind kind = winentry::KindOf(entry->FileAttributes, entry->EaSize);
             NarrowInto(held.entryText, held.entryName.data(), held.entryName.size());
             rec.Name = held.entryText;
-            rec.Attr = static_cast<int>(attributes & (faAnyFile & ~faDirectory & ~faVolumeID)) |
-                       (realDirectory ? faDirectory : 0);
+            rec.Attr = kind.attr;
             held.entryId = static_cast<std::uint64_t>(entry->FileId.QuadPart);
-            held.entryIsDirectory = realDirectory;
+            held.entryIsDirectory = kind.realDirectory;
             return 0;
         }
     }

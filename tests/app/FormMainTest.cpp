@@ -37,6 +37,12 @@
 #include "FreshProcess.h"
 #include "LogLine.h"
 #include "Settings.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "Application.h"
+#include "Termination.h"
+#endif
 #include "SettingsText.h"
 #include "TempTree.h"
 
@@ -806,6 +812,30 @@ TEST_F(FormMainTest, TheChooserKeepsTheBytesOfANameThatIsNotUtf8) {
     EXPECT_EQ(main->ProjectDir(), chosen);
     main->close();
     EXPECT_EQ(StoredValues().at("ProjectDir"), chosen);
+}
+#endif
+
+#ifdef _WIN32
+// The console's close button, log-off and shut-down end the process as soon as the handler
+// returns: it must return TRUE, and only once the window has stored its settings. The handler is
+// installed once per process: in a process of its own.
+TEST_F(FormMainTest, AConsoleCloseEventIsHandledAfterTheSettingsAreStored) {
+    if (RanInAFreshProcess()) {
+        return;
+    }
+    WriteIni("[Application]\r\nProjectDir=C:\\old\r\n");
+    Start();
+    main->show();
+    qobject_cast<Application*>(QCoreApplication::instance())->CloseOnTerminationSignals(main);
+    Edit()->setText(QStringLiteral("C:\\new"));
+    auto handled = CallConsoleControlHandlerForTest(CTRL_CLOSE_EVENT);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return handled.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        10000))
+        << "the handler has not returned after 10 s";
+    EXPECT_TRUE(handled.get()) << "left to the system's default, the process ends at once";
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(StoredValues()["ProjectDir"], "C:\\new");
 }
 #endif
 

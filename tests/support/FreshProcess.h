@@ -13,6 +13,10 @@ namespace testtree {
 // the test alone (as under CTest), and the test goes on here.
 bool RanInAFreshProcess();
 
+// Runs the test `name` alone in a new process of this program as RanInAFreshProcess does, its
+// failure a failure and its skip a skip of the current test.
+void RunAsThisTestInANewProcess(const std::string& name);
+
 // The platform's part of RanInAFreshProcess (FreshProcessPosix.cpp, FreshProcessWin.cpp): runs the
 // test `name` ("Suite.Test") alone in a new process of this program, with that process's output
 // in this one's and its report in JSON at `report`, and waits for it; a process that cannot be

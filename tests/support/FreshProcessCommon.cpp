@@ -30,19 +30,23 @@ void TakeItsSkip(const std::string& report) {
 
 } // namespace
 
+void RunAsThisTestInANewProcess(const std::string& name) {
+    static int runs = 0;
+    const std::string report = ProcessRoot() + "/fresh-process-" + std::to_string(++runs) + ".json";
+    // Made here: the new process, confined to a root of its own, may write to a file outside it
+    // but not create one.
+    std::ofstream(std::filesystem::path(std::u8string(report.begin(), report.end())));
+    RunAloneInANewProcess(name, report);
+    TakeItsSkip(report);
+}
+
 bool RanInAFreshProcess() {
     const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
     if (unit.test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1) {
         return false;
     }
     const testing::TestInfo& test = *unit.current_test_info();
-    static int runs = 0;
-    const std::string report = ProcessRoot() + "/fresh-process-" + std::to_string(++runs) + ".json";
-    // Made here: the new process, confined to a root of its own, may write to a file outside it
-    // but not create one.
-    std::ofstream(std::filesystem::path(std::u8string(report.begin(), report.end())));
-    RunAloneInANewProcess(std::string(test.test_suite_name()) + "." + test.name(), report);
-    TakeItsSkip(report);
+    RunAsThisTestInANewProcess(std::string(test.test_suite_name()) + "." + test.name());
     return true;
 }
 

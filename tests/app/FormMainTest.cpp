@@ -42,6 +42,7 @@
 
 #include "Application.h"
 #include "Termination.h"
+#include "WinTree.h"
 #endif
 #include "SettingsText.h"
 #include "TempTree.h"
@@ -441,7 +442,11 @@ TEST_F(FormMainTest, CleanButtonWalksTheTreeByTheTicksSetInTheWidgets) {
     touch(proj + "/keep.txt");
     touch(proj + "/sub/b.bak");
     touch(proj + "/sub/c.OBJ");
-    touch(proj + "/CVS/Entries");
+    const std::string token = tmp.path(); // what only this test's entry holds
+    touch(proj + "/CVS/Entries", token);
+#ifdef _WIN32
+    wintree::ProcessTrashData(); // under Wine the bin, beside the trees
+#endif
     Start();
     main->show();
 
@@ -455,8 +460,8 @@ TEST_F(FormMainTest, CleanButtonWalksTheTreeByTheTicksSetInTheWidgets) {
 
     EXPECT_EQ(listDir(proj), (std::vector<std::string>{"keep.txt", "sub"}));
     EXPECT_EQ(listDir(tmp / "proj/sub"), std::vector<std::string>{"c.OBJ"});
-#ifndef _WIN32 // Wine's recycle bin is the Linux user's trash, outside the tree
-    EXPECT_TRUE(exists(tmp / "data/Trash/files/CVS/Entries"));
+#ifndef _WIN32
+    EXPECT_EQ(readFile(tmp / "data/Trash/files/CVS/Entries"), token);
 #endif
 
     auto messages = LoggedMessages(logFile);
@@ -472,6 +477,9 @@ TEST_F(FormMainTest, CleanButtonWalksTheTreeByTheTicksSetInTheWidgets) {
     EXPECT_EQ(StoredValues().at("ProjectDir"), proj);
     EXPECT_EQ(StoredValues().at("FilesToDelete"), "17");
     EXPECT_EQ(StoredValues().at("DirsToDelete"), "2");
+#ifdef _WIN32
+    EXPECT_IN_THE_BIN_OR_SKIP("Entries", token);
+#endif
 }
 
 TEST_F(FormMainTest, EmptyDirectoryFieldWalksNothing) {

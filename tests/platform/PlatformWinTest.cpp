@@ -245,7 +245,7 @@ TEST(DeleteFileAtWin, ANameThatUtf8CannotCarryIsStillDeletedAsTheEntryInHand) {
 
 // Under Wine the bin is the Linux user's XDG trash: ProcessTrashData() puts it beside the trees.
 TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) {
-    const fs::path data = ProcessTrashData();
+    ProcessTrashData();
     TempDir tmp;
     const std::string token = U8(tmp.path());
     Touch(tmp / "CVS/Entries", token);
@@ -264,15 +264,7 @@ TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) 
     EXPECT_EQ(SendToRecycleBin(nullptr, "CVS"), ERROR_INVALID_NAME);
 
     // Gone is not enough: a permanent delete would be gone too. The bin must hold it.
-    if (data.empty()) {
-        GTEST_SKIP() << "the directory left its place; that the bin holds it is looked at only "
-                        "where the bin is a folder of the test's (under Wine)";
-    }
-    bool found = false;
-    for (const auto& name : ListDir(data / "Trash/files")) {
-        found = found || ReadAll(data / "Trash/files" / FromU8(name) / "Entries") == token;
-    }
-    EXPECT_TRUE(found) << "not in " << U8(data / "Trash/files");
+    EXPECT_IN_THE_BIN_OR_SKIP("Entries", token);
 }
 
 // The plain path must open the listed entry: one put in its place after the listing is not it.

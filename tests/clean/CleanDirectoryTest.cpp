@@ -226,7 +226,7 @@ TEST_F(CleanDirectoryTest, EveryTickedItemThatMatchesMakesItsOwnAttempt) {
 }
 
 TEST_F(CleanDirectoryTest, GoOnIsAskedAtItsPaceAndATickItChangesCountsFromTheNextEntry) {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 9; ++i) {
         touch(proj + "/f" + std::to_string(i) + ".obj");
     }
     VectorRuleList files{{"*.obj"}};
@@ -239,12 +239,13 @@ TEST_F(CleanDirectoryTest, GoOnIsAskedAtItsPaceAndATickItChangesCountsFromTheNex
     };
     CleanDirectory(proj + "/*.*", kNoRules, files, goOn, WalkPace{3, nullptr});
 
-    // Eight entries: asked before the 1st, the 4th and the 7th.
-    ASSERT_EQ(linesAtAsk.size(), 3u);
-    // Of the first three entries at least one is a file; none of the next three is deleted.
+    // Eleven entries: asked before the 1st, the 4th, the 7th and the 10th. Any three entries
+    // hold a file, as only "." and ".." are none.
+    ASSERT_EQ(linesAtAsk.size(), 4u);
     EXPECT_GE(linesAtAsk[1], 1u);
-    EXPECT_EQ(linesAtAsk[2], linesAtAsk[1]);
-    EXPECT_EQ(listDir(proj).size(), 6u - lines.size());
+    EXPECT_EQ(linesAtAsk[2], linesAtAsk[1]) << "deleted while unticked";
+    EXPECT_GT(linesAtAsk[3], linesAtAsk[2]) << "nothing deleted once ticked again";
+    EXPECT_EQ(listDir(proj).size(), 9u - lines.size());
 }
 
 int stopNowAsked = 0;

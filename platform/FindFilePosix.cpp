@@ -33,10 +33,6 @@ constexpr std::size_t kListingBytes = 32 * 1024;
 constexpr std::size_t kSpareListings = 64;
 thread_local std::vector<std::unique_ptr<unsigned char[]>> spareListings;
 
-bool SelectsEverything(const std::string& filePart) {
-    return filePart == "*.*" || filePart == "*";
-}
-
 } // namespace
 
 struct TSearchRec::Platform {
@@ -100,8 +96,7 @@ struct TSearchRec::Platform {
             return 1;
         }
         rec.fd = fd;
-        rec.filePart.assign(mask, ExtractFilePath(mask).size());
-        rec.everything = SelectsEverything(rec.filePart);
+        rec.SelectByMask(mask);
         rec.next = 0;
         rec.filled = 0;
         if (ReadMatching(rec) != 0) {
@@ -118,12 +113,9 @@ TSearchRec::~TSearchRec() {
 
 int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
     FindClose(rec);
-    std::string dirPart = ExtractFilePath(mask);
-    if (dirPart.empty()) {
-        dirPart = ".";
-    }
     return TSearchRec::Platform::StartWith(
-        open(dirPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), mask, rec);
+        open(TSearchRec::ListedDirectory(mask).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), mask,
+        rec);
 }
 
 int FindFirstAt(int dirFd, const std::string& name, const std::string& mask, int /*attr*/,

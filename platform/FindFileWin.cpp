@@ -27,10 +27,6 @@ static_assert(winentry::kDirectory == FILE_ATTRIBUTE_DIRECTORY &&
               winentry::kReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT &&
               winentry::kReadOnly == FILE_ATTRIBUTE_READONLY);
 
-bool SelectsEverything(const std::string& filePart) {
-    return filePart == "*.*" || filePart == "*";
-}
-
 } // namespace
 
 struct TSearchRec::Platform {
@@ -96,8 +92,7 @@ struct TSearchRec::Platform {
         // entered.
         rec.held.volumeRoot = top && IsVolumeRoot(finalPath);
         rec.held.path = std::move(finalPath);
-        rec.filePart.assign(mask, ExtractFilePath(mask).size());
-        rec.everything = SelectsEverything(rec.filePart);
+        rec.SelectByMask(mask);
         rec.widePart = rec.everything ? std::wstring() : Widen(rec.filePart);
         if (!ListMore(rec, true) || ReadMatching(rec) != 0) {
             FindClose(rec);
@@ -113,10 +108,9 @@ TSearchRec::~TSearchRec() {
 
 int FindFirst(const std::string& mask, int /*attr*/, TSearchRec& rec) {
     FindClose(rec);
-    const std::string dirPart = ExtractFilePath(mask);
     // The top directory is opened by its path, links in it followed.
     const HANDLE handle =
-        CreateFileW(dirPart.empty() ? L"." : Widen(dirPart).c_str(), kDirectoryAccess,
+        CreateFileW(Widen(TSearchRec::ListedDirectory(mask)).c_str(), kDirectoryAccess,
                     kDirectoryShare, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return 1;

@@ -35,7 +35,10 @@ void RunAsThisTestInANewProcess(const std::string& name) {
     const std::string report = ProcessRoot() + "/fresh-process-" + std::to_string(++runs) + ".json";
     // Made here: the new process, confined to a root of its own, may write to a file outside it
     // but not create one.
-    std::ofstream(std::filesystem::path(std::u8string(report.begin(), report.end())));
+    {
+        const std::ofstream made(
+            std::filesystem::path(std::u8string(report.begin(), report.end())));
+    }
     RunAloneInANewProcess(name, report);
     TakeItsSkip(report);
 }

@@ -41,7 +41,10 @@ DWORD RunCmd(const std::wstring& command) {
                         &startup, &process)) {
         return static_cast<DWORD>(-1);
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, static_cast<UINT>(-1)); // a minute: it hangs
+        WaitForSingleObject(process.hProcess, 10000);
+    }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
@@ -328,7 +331,12 @@ TEST(RecycleWin, ARequestThatMovesNothingIsAFailureNotASuccess) {
                                         nullptr, &startup, &process);
     SetEnvironmentVariableW(L"QC_RECYCLE_CHILD", nullptr);
     ASSERT_TRUE(started);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10000);
+    }
+    EXPECT_TRUE(ended) << "the child still ran after 60 s, and was ended";
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildExit.h"
 #include "TempTree.h"
 
 namespace testtree {
@@ -39,8 +40,10 @@ void RunAloneInANewProcess(const std::string& name, const std::string& report) {
         return;
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child) {
-        ADD_FAILURE() << "lost the process for " << name;
+    // Past its own test's deadline (TestDeadline.h), which ends a hang in a test; this one ends
+    // a hang before its tests start.
+    if (!EndedWithin(child, std::chrono::seconds(200), status)) {
+        ADD_FAILURE() << "the process for " << name << " still ran after 200 s, and was ended";
     } else if (WIFSIGNALED(status)) {
         ADD_FAILURE() << "ended by signal " << WTERMSIG(status) << " in a process of its own";
     } else if (WEXITSTATUS(status) != 0) {

@@ -30,7 +30,13 @@ void RunAloneInANewProcess(const std::string& name, const std::string& report) {
         ADD_FAILURE() << "cannot start a process for " << name << ": error " << GetLastError();
         return;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // Past its own test's deadline (TestDeadline.h), which ends a hang in a test; this one ends
+    // a hang before its tests start.
+    if (WaitForSingleObject(process.hProcess, 200000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10000);
+        ADD_FAILURE() << "the process for " << name << " still ran after 200 s, and was ended";
+    }
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);

@@ -362,7 +362,11 @@ TEST_F(CleanDirectoryTest, ReadOnlyFileIsReportedAndKept) {
 
     EXPECT_THAT(lines, UnorderedElementsAreArray(expected));
     for (const mode_t mode : kModesWithoutWriteBits) {
-        EXPECT_EQ(readFile(proj + "/" + modeName(mode) + ".obj"), "ro");
+        // By its size and mode: a user other than root cannot read a file of mode 0000 back.
+        struct stat st {};
+        ASSERT_EQ(stat((proj + "/" + modeName(mode) + ".obj").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 2) << modeName(mode);
+        EXPECT_EQ(st.st_mode & 07777, mode);
     }
     for (const mode_t mode : kModesWithAWriteBit) {
         EXPECT_FALSE(exists(proj + "/" + modeName(mode) + ".obj"));

@@ -66,7 +66,8 @@ TEST_F(DeleteFileAtTest, RefusesAFileWithNoWriteBitForAnyoneAndLeavesItAsItWas) 
         struct stat st {};
         ASSERT_EQ(stat((tmp / name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 07777, mode) << name;
-        EXPECT_EQ(readFile(tmp / name), "keep") << name;
+        // By its size: a user other than root cannot read a file of mode 0000 back.
+        EXPECT_EQ(st.st_size, 4) << name;
     }
     for (const mode_t mode : kModesWithAWriteBit) {
         const std::string name = modeName(mode);

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef _WIN32
+#include <future>
+#endif
+
 class QApplication;
 class QWidget;
 
@@ -30,3 +34,11 @@ void RequestTermination();
 // the windows alive: meanwhile a request closes nothing, and the close it asks for follows once
 // the walk has returned (the walk, seeing TerminationRequested(), stops after the entry in hand).
 void SetWalkRunning(bool running);
+
+#ifdef _WIN32
+// For the tests: calls the console control handler with `type` (CTRL_CLOSE_EVENT, say) on a
+// thread of its own, as the system does, and gives what it will return: true when it handled the
+// event, false when it left the process to the system's default, which ends it at once. The
+// handler waits for the event loop to close the window: keep the loop running meanwhile.
+std::future<bool> CallConsoleControlHandlerForTest(unsigned long type);
+#endif

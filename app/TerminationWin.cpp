@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -104,4 +105,8 @@ void SetWalkRunning(bool running) {
             QMetaObject::invokeMethod(closer, &CloseForTermination, Qt::QueuedConnection);
         }
     }
+}
+
+std::future<bool> CallConsoleControlHandlerForTest(unsigned long type) {
+    return std::async(std::launch::async, [type] { return OnConsoleControl(type) != FALSE; });
 }

@@ -5,30 +5,6 @@
 
 #include "Utils.h"
 
-namespace {
-// The number of bytes from `at` that belong together: a well-formed UTF-8 sequence, else one.
-std::size_t UnitLength(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    }
-    if (at + length > text.size()) {
-        return 1;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
-            return 1;
-        }
-    }
-    return length;
-}
-} // namespace
-
 std::string ShownPath(const std::string& path, std::size_t room) {
     std::string shown;
     AppendShownPath(shown, path, room);
@@ -59,7 +35,8 @@ void AppendShownPath(std::string& out, std::string_view path, std::size_t room,
     };
     std::vector<Unit> units;
     for (std::size_t at = 0; at < path.size();) {
-        const std::size_t length = UnitLength(path, at);
+        // A well-formed sequence is one unit; each byte of an ill-formed one is a unit of its own.
+        const std::size_t length = std::max<std::size_t>(1, Utf8SequenceLength(path, at));
         units.push_back({at, length});
         at += length;
     }

@@ -17,11 +17,9 @@ std::string MakeSubdirMask(const std::string& mask, const std::string& name) {
     return result;
 }
 
-namespace {
-// The length of the well-formed UTF-8 sequence at `at` (Unicode's table of well-formed byte
-// sequences), or 0 when the bytes there form none. Written out because the standard library's
-// converters depend on the locale or are deprecated, and none says how long a bad sequence is.
-std::size_t SequenceLength(std::string_view text, std::size_t at) {
+// Written out because the standard library's converters depend on the locale or are deprecated,
+// and none says how long a bad sequence is.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) {
         return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
     };
@@ -61,6 +59,7 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+namespace {
 // A backslash is escaped where it can be part of a name; on Windows it is the separator.
 constexpr bool kEscapeBackslash = kPathDelim != '\\';
 
@@ -72,7 +71,7 @@ bool NeedsEscape(unsigned char byte) {
 std::size_t TextLength(std::string_view text, LengthUnit unit) {
     std::size_t count = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = SequenceLength(text, at);
+        const std::size_t length = Utf8SequenceLength(text, at);
         count += length == 4 && unit == LengthUnit::Utf16Units ? 2 : 1;
         at += length == 0 ? 1 : length;
     }

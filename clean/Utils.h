@@ -14,6 +14,12 @@ inline constexpr std::size_t kMaxPath = 260;
 // units a character takes (two beyond U+FFFF).
 enum class LengthUnit { CodePoints, Utf16Units };
 
+// The length of the well-formed UTF-8 sequence at `at` of `text` (Unicode's table of well-formed
+// byte sequences), or 0 when the bytes there form none: a stray or missing continuation byte, an
+// overlong form, a surrogate, a code point beyond U+10FFFF. The one decoder of the walk's texts:
+// the length bound and the line cut count by it.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
+
 // The length of the UTF-8 text `text` in `unit`s; each byte of a sequence that is not valid
 // UTF-8 (a stray or missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF)
 // counts as one.

@@ -11,6 +11,16 @@
 # skipped when any one of its tests skipped and none failed.
 set(QC_GTEST_SKIPPED "\\[  SKIPPED \\] [^][=]*$")
 
+# Every test of every program ends its process after 120 s (TestDeadline.h, given by each test
+# main); CTest's own deadline stands behind it for what comes before the tests or outlasts the
+# watchdog: a test at 180 s, a program run whole (the sum of its tests) at 300 s, twice that under
+# the sanitizers.
+set(QC_TEST_TIMEOUT 180)
+set(QC_WHOLE_TIMEOUT 300)
+if(CMAKE_CXX_FLAGS MATCHES "sanitize")
+    set(QC_WHOLE_TIMEOUT 600)
+endif()
+
 # qc_add_test(<name> SOURCES <file>... [LIBS <target>...] [QT] [MAIN <file>])
 # QT: widget tests; the program links Qt Test and gets a QApplication through the shared Qt test
 #     main.
@@ -28,7 +38,7 @@ function(qc_add_test name)
     elseif(ARG_QT)
         target_link_libraries(${name} PRIVATE qc_test_qtmain)
     else()
-        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+        target_link_libraries(${name} PRIVATE qc_test_main)
     endif()
     if(QC_TEST_LAUNCHER)
         # gtest_discover_tests and add_test start a program through its emulator.
@@ -42,7 +52,8 @@ function(qc_add_test name)
     file(WRITE ${properties_file} "if(${name}_TESTS)\n"
         "    set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
         "        ENVIRONMENT [==[${QC_TEST_ENV}]==]\n"
-        "        SKIP_REGULAR_EXPRESSION [==[${QC_GTEST_SKIPPED}]==])\n"
+        "        SKIP_REGULAR_EXPRESSION [==[${QC_GTEST_SKIPPED}]==]\n"
+        "        TIMEOUT ${QC_TEST_TIMEOUT})\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
     # The whole program in one process as well, as it runs by hand: a test that leans on being
@@ -50,5 +61,6 @@ function(qc_add_test name)
     # runs carry the label "whole": `ctest --preset dev -LE whole` leaves them out.
     add_test(NAME ${name}.whole COMMAND ${name})
     set_tests_properties(${name}.whole PROPERTIES
-        ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}" LABELS whole)
+        ENVIRONMENT "${QC_TEST_ENV}" SKIP_REGULAR_EXPRESSION "${QC_GTEST_SKIPPED}" LABELS whole
+        TIMEOUT ${QC_WHOLE_TIMEOUT})
 endfunction()

@@ -27,8 +27,18 @@
 namespace {
 
 std::atomic<bool> namedTemporaryFiles{false};
-std::atomic<int> flushCount{0};
-std::atomic<int> writeThroughMoveCount{0};
+
+using file_replace_testing::Step;
+
+// Makes the durable call `call` (0 on success, as the system's calls answer) unless the tests'
+// watch fails it; false with errno set when it failed.
+template <typename Call> bool takeStep(Step step, Call call) {
+    if (const int err = file_replace_testing::AnswerStep(step); err != 0) {
+        errno = err;
+        return false;
+    }
+    return call() == 0;
+}
 
 // A failed step deep inside the replacement; ReplaceFileContent turns it into its result.
 struct StepFailed {
@@ -204,7 +214,8 @@ public:
     }
 
     void renameOver(const std::string& targetName) {
-        if (renameat(dirFd, name.c_str(), dirFd, targetName.c_str()) != 0) {
+        if (!takeStep(Step::Rename,
+                      [&] { return renameat(dirFd, name.c_str(), dirFd, targetName.c_str()); })) {
             failStep("renaming", errno);
         }
         name.clear();
@@ -231,10 +242,9 @@ private:
         if (!WriteAll(fd.get(), content)) {
             failStep("writing", errno);
         }
-        if (fsync(fd.get()) != 0) {
+        if (!takeStep(Step::FlushFile, [&] { return fsync(fd.get()); })) {
             failStep("flushing", errno);
         }
-        ++flushCount;
     }
 
     // Gives the finished unnamed file its temporary name, which is needed to rename it over the
@@ -310,8 +320,8 @@ void replaceFile(const std::string& target, std::string_view content, const stru
     }
     // Make the rename itself durable; the new content is in place whatever this gives.
     const UniqueFd syncFd(openat(dirFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (syncFd.ok() && fsync(syncFd.get()) == 0) {
-        ++writeThroughMoveCount;
+    if (syncFd.ok()) {
+        (void)takeStep(Step::FlushDirectory, [&] { return fsync(syncFd.get()); });
     }
 }
 
@@ -392,15 +402,6 @@ namespace file_replace_testing {
 
 void UseNamedTemporaryFiles(bool named) {
     namedTemporaryFiles = named;
-}
-
-Counts Counted() {
-    return {flushCount, writeThroughMoveCount};
-}
-
-void ResetCounts() {
-    flushCount = 0;
-    writeThroughMoveCount = 0;
 }
 
 } // namespace file_replace_testing

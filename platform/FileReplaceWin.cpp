@@ -16,8 +16,17 @@
 
 namespace {
 
-std::atomic<int> flushCount{0};
-std::atomic<int> writeThroughMoveCount{0};
+using file_replace_testing::Step;
+
+// Makes the durable call `call` (nonzero on success, as Win32 answers) unless the tests' watch
+// fails it; false with the last error set when it failed.
+template <typename Call> bool TakeStep(Step step, Call call) {
+    if (const int error = file_replace_testing::AnswerStep(step); error != 0) {
+        SetLastError(static_cast<DWORD>(error));
+        return false;
+    }
+    return call() != 0;
+}
 
 // How the finished temporary file takes the target's place: over it, and on disk before the move
 // returns.
@@ -194,21 +203,20 @@ std::optional<FileFailure> ReplaceFileContent(const std::string& path, std::stri
         }
         bytes.remove_prefix(written);
     }
-    if (!FlushFileBuffers(file)) {
+    if (!TakeStep(Step::FlushFile, [&] { return FlushFileBuffers(file); })) {
         return abandon("flushing", GetLastError());
     }
-    ++flushCount;
     if (pending && !SetDeletePending(file, false)) {
         return abandon("keeping the temporary file", GetLastError());
     }
     CloseHandle(file);
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), kMoveFlags)) {
+    const Step move =
+        (kMoveFlags & MOVEFILE_WRITE_THROUGH) != 0 ? Step::RenameWrittenThrough : Step::Rename;
+    if (!TakeStep(move,
+                  [&] { return MoveFileExW(temporary.c_str(), target.c_str(), kMoveFlags); })) {
         const DWORD error = GetLastError();
         DeleteFileW(temporary.c_str());
         return Failure("renaming", error);
-    }
-    if ((kMoveFlags & MOVEFILE_WRITE_THROUGH) != 0) {
-        ++writeThroughMoveCount;
     }
     return std::nullopt;
 }
@@ -217,14 +225,5 @@ namespace file_replace_testing {
 
 // Windows has no unnamed files: every temporary file has a name.
 void UseNamedTemporaryFiles(bool) {}
-
-Counts Counted() {
-    return {flushCount, writeThroughMoveCount};
-}
-
-void ResetCounts() {
-    flushCount = 0;
-    writeThroughMoveCount = 0;
-}
 
 } // namespace file_replace_testing

@@ -137,6 +137,11 @@ private:
     friend void FindClose(TSearchRec& rec);
     // The platform side's helpers, defined where the members are used.
     struct Platform;
+    // Both platforms' start of an enumeration (FindFile.cpp): the directory that FindFile opens
+    // for `mask` ("." where it names none), and the record's file part and whether it selects
+    // every name, taken from `mask`.
+    static std::string ListedDirectory(const std::string& mask);
+    void SelectByMask(const std::string& mask);
 
     // The name part of the mask, and whether it selects every name.
     std::string filePart;

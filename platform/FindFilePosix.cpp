@@ -5,7 +5,6 @@
 #include <fnmatch.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,19 +13,18 @@
 #include <vector>
 
 #include "FileUtils.h"
+#include "FindFileTesting.h"
 
 namespace {
 
-// The record getdents64 fills, which glibc does not declare. Reading it straight into the
-// record's own buffer saves what readdir costs around it: fdopendir's fstat and fcntl calls per
-// directory, and a DIR allocated for every level.
-struct LinuxDirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[1];
-};
+// The listing is read with getdents64 (glibc declares it and its record, dirent64) straight into
+// the record's own buffer, which saves what readdir costs around it: fdopendir's fstat and fcntl
+// calls per directory, and a DIR allocated for every level. A record takes d_reclen bytes of the
+// buffer, often fewer than sizeof(dirent64): only its fields and its NUL-ended name are read.
+using LinuxDirent64 = struct dirent64;
+
+// Set by the tests (FindFileTesting.h) to take every type for unknown.
+thread_local bool reportNoEntryTypes = false;
 
 // Room for a few hundred entries: most directories of a project come in one call.
 constexpr std::size_t kListingBytes = 32 * 1024;
@@ -37,16 +35,14 @@ constexpr std::size_t kListingBytes = 32 * 1024;
 constexpr std::size_t kSpareListings = 64;
 thread_local std::vector<std::unique_ptr<unsigned char[]>> spareListings;
 
-bool SelectsEverything(const std::string& filePart) {
-    return filePart == "*.*" || filePart == "*";
-}
-
 } // namespace
 
 struct TSearchRec::Platform {
     static bool IsRealDirectory(const TSearchRec& rec, const LinuxDirent64& entry) {
-        if (entry.d_type != DT_UNKNOWN) {
-            return entry.d_type == DT_DIR;
+        const unsigned char type =
+            reportNoEntryTypes ? static_cast<unsigned char>(DT_UNKNOWN) : entry.d_type;
+        if (type != DT_UNKNOWN) {
+            return type == DT_DIR;
         }
         struct stat st {};
         if (fstatat(rec.fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -69,7 +65,7 @@ struct TSearchRec::Platform {
         rec.filled = 0;
         long got = 0;
         do {
-            got = syscall(SYS_getdents64, rec.fd, rec.listing.get(), kListingBytes);
+            got = getdents64(rec.fd, rec.listing.get(), kListingBytes);
         } while (got < 0 && errno == EINTR);
         if (got <= 0) {
             return false;
@@ -112,8 +108,7 @@ struct TSearchRec::Platform {
         }
         close(spare);
         rec.fd = fd;
-        rec.filePart.assign(mask, ExtractFilePath(mask).size());
-        rec.everything = SelectsEverything(rec.filePart);
+        rec.SelectByMask(mask);
         rec.next = 0;
         rec.filled = 0;
         if (ReadMatching(rec) != 0) {
@@ -172,8 +167,7 @@ TSearchRec::~TSearchRec() {
 }
 
 int FindFirst(const std::string& mask, int attr, TSearchRec& rec) {
-    const std::string dirPart = ExtractFilePath(mask);
-    return FindFirst(OpenedDirectory(dirPart.empty() ? "." : dirPart), mask, attr, rec);
+    return FindFirst(OpenedDirectory(TSearchRec::ListedDirectory(mask)), mask, attr, rec);
 }
 
 int FindFirst(OpenedDirectory&& dir, const std::string& mask, int /*attr*/, TSearchRec& rec) {
@@ -213,3 +207,11 @@ void FindClose(TSearchRec& rec) {
         spareListings.push_back(std::move(rec.listing));
     }
 }
+
+namespace find_file_testing {
+
+void ReportNoEntryTypes(bool none) {
+    reportNoEntryTypes = none;
+}
+
+} // namespace find_file_testing

@@ -9,6 +9,7 @@
 
 #include "FileUtils.h"
 #include "Win32.h"
+#include "WinEntry.h"
 #include "WinPath.h"
 
 namespace {
@@ -22,9 +23,9 @@ constexpr ULONG kDirectoryShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // One listing call's worth of entries.
 constexpr std::size_t kListingBytes = 64 * 1024;
 
-bool SelectsEverything(const std::string& filePart) {
-    return filePart == "*.*" || filePart == "*";
-}
+static_assert(winentry::kDirectory == FILE_ATTRIBUTE_DIRECTORY &&
+              winentry::kReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT &&
+              winentry::kReadOnly == FILE_ATTRIBUTE_READONLY);
 
 // Whether the path-based calls would reach the file that `identity` describes through `path`.
 bool NamesFile(const std::wstring& path, const FileIdentity& identity) {
@@ -79,15 +80,13 @@ struct TSearchRec::Platform {
             if (!rec.everything && !PathMatchSpecW(held.entryName.c_str(), rec.widePart.c_str())) {
                 continue;
             }
-            const DWORD attributes = entry->FileAttributes;
-            const bool realDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                                       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+            // A reparse point's tag stands where the extended attributes' size would.
+            const winentry::Kind kind = winentry::KindOf(entry->FileAttributes, entry->EaSize);
             NarrowInto(held.entryText, held.entryName.data(), held.entryName.size());
             rec.Name = held.entryText;
-            rec.Attr = static_cast<int>(attributes & (faAnyFile & ~faDirectory & ~faVolumeID)) |
-                       (realDirectory ? faDirectory : 0);
+            rec.Attr = kind.attr;
             held.entryId = static_cast<std::uint64_t>(entry->FileId.QuadPart);
-            held.entryIsDirectory = realDirectory;
+            held.entryIsDirectory = kind.realDirectory;
             return 0;
         }
     }
@@ -108,8 +107,7 @@ struct TSearchRec::Platform {
         // entered.
         rec.held.volumeRoot = top && IsVolumeRoot(finalPath);
         rec.held.path = std::move(finalPath);
-        rec.filePart.assign(mask, ExtractFilePath(mask).size());
-        rec.everything = SelectsEverything(rec.filePart);
+        rec.SelectByMask(mask);
         rec.widePart = rec.everything ? std::wstring() : Widen(rec.filePart);
         if (!ListMore(rec, true)) {
             const DWORD error = GetLastError();
@@ -200,8 +198,7 @@ TSearchRec::~TSearchRec() {
 }
 
 int FindFirst(const std::string& mask, int attr, TSearchRec& rec) {
-    const std::string dirPart = ExtractFilePath(mask);
-    return FindFirst(OpenedDirectory(dirPart.empty() ? "." : dirPart), mask, attr, rec);
+    return FindFirst(OpenedDirectory(TSearchRec::ListedDirectory(mask)), mask, attr, rec);
 }
 
 int FindFirst(OpenedDirectory&& dir, const std::string& mask, int /*attr*/, TSearchRec& rec) {

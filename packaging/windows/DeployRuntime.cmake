@@ -14,7 +14,12 @@
 # The DLLs are the closure of the imports of the program and the plugins: every imported DLL
 # that the Qt or compiler runtime folders hold is copied and its own imports followed; one found
 # nowhere there is the system's (KERNEL32.dll, USER32.dll, ...) and is listed, not shipped.
-# windeployqt is not built for a cross build, and a list kept by hand goes stale.
+# windeployqt is not built for a cross build, and a list kept by hand goes stale. CMake's own
+# file(GET_RUNTIME_DEPENDENCIES) (platform windows+pe, tool objdump) does not give the same set on
+# this Linux host: it lowercases every import before it looks for it in DIRECTORIES, so on a
+# case-sensitive file system Qt6Core.dll, Qt6Gui.dll and Qt6Widgets.dll stay unresolved, next to
+# the system's DLLs, and only the compiler's runtime is found (CMake 3.25.1, tried on the
+# program). The closure below keeps each DLL's own name and asks the compiler for its runtime.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 foreach(var QC_DEPLOY_DIR QC_PROGRAM QC_CXX QC_OBJDUMP QC_STRIP QC_VERSION)

@@ -1,4 +1,6 @@
 // Where the program keeps its files on Windows, and its own path.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -44,29 +46,41 @@ TEST(AppPathsWin, AnInstalledOrUnwritableProgramKeepsThemInTheLocalAppData) {
     ASSERT_FALSE(programFiles.empty());
     ASSERT_FALSE(programFilesX86.empty());
     ASSERT_NE(U8(programFiles), U8(programFilesX86)) << "a 64-bit system has both";
+    // Folders of this run's own in the prefix that every run shares, removed however the test
+    // ends: one that an earlier run left behind cannot change what this one sees.
+    const std::string own = " " + std::to_string(GetCurrentProcessId());
+    struct RemovedAtTheEnd {
+        std::vector<fs::path> folders;
+        ~RemovedAtTheEnd() {
+            for (const fs::path& folder : folders) {
+                std::error_code ignored;
+                fs::remove_all(folder, ignored);
+            }
+        }
+    } made;
     for (const fs::path& folder : {programFiles, programFilesX86}) {
         SCOPED_TRACE(U8(folder));
+        const fs::path program = folder / FromU8("Quarnel clean" + own);
+        const fs::path extra = FromU8(U8(folder) + " Extra" + own);
+        made.folders.insert(made.folders.end(), {program, extra});
         // The program's folder made where that may be done (under Wine, say): a folder that can
         // be written is no reason to keep the files beside the program there either.
-        std::error_code made;
-        fs::create_directories(folder / "Quarnel clean" / "bin", made);
-        EXPECT_EQ(IniFilePath(U8(folder / "Quarnel clean" / "quarnel-clean.exe")), ini);
-        EXPECT_EQ(LogFilePath(U8(folder / "Quarnel clean" / "bin" / "quarnel-clean.exe")), log);
-        std::error_code removed;
-        fs::remove_all(folder / "Quarnel clean", removed);
+        std::error_code ignored;
+        fs::create_directories(program / "bin", ignored);
+        EXPECT_EQ(IniFilePath(U8(program / "quarnel-clean.exe")), ini);
+        EXPECT_EQ(LogFilePath(U8(program / "bin" / "quarnel-clean.exe")), log);
+        fs::remove_all(program, ignored);
         EXPECT_TRUE(fs::is_directory(local / "quarnel-clean"));
         // Whatever the letter case of the folder.
-        std::string upper = U8(folder);
+        std::string upper = U8(program);
         for (char& c : upper) {
             c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
         }
-        upper += "\\Quarnel clean\\quarnel-clean.exe";
-        EXPECT_EQ(LogFilePath(upper), log);
+        EXPECT_EQ(LogFilePath(upper + "\\quarnel-clean.exe"), log);
         // "C:\Program Files Extra" is not under "C:\Program Files".
-        const std::string beside = U8(folder) + " Extra\\quarnel-clean.exe";
-        fs::create_directories(FromU8(U8(folder) + " Extra"));
-        EXPECT_EQ(IniFilePath(beside), U8(folder) + " Extra\\quarnel-clean.ini");
-        fs::remove_all(FromU8(U8(folder) + " Extra"));
+        fs::create_directories(extra, ignored);
+        EXPECT_EQ(IniFilePath(U8(extra / "quarnel-clean.exe")), U8(extra / "quarnel-clean.ini"));
+        fs::remove_all(extra, ignored);
     }
 
     TempDir tmp;

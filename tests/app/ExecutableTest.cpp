@@ -285,7 +285,9 @@ TEST(Executable, OnWaylandItKeepsTheStoredPosition) {
     // Until weston listens or has ended (no headless backend here, say): a slow start on a loaded
     // machine is waited for, not taken for a missing compositor.
     const std::string socket = tmp / "runtime/wl-quarnel";
-    if (!compositor.waitForStarted(-1)) {
+    // A minute is long past a loaded machine's start of a program, and ends a start that hangs.
+    if (!compositor.waitForStarted(60000)) {
+        ASSERT_EQ(compositor.error(), QProcess::FailedToStart) << "weston not started in 60 s";
         GTEST_SKIP() << "no weston here";
     }
     WaitFor(

@@ -44,6 +44,13 @@
 #include "FreshProcess.h"
 #include "LogLine.h"
 #include "Settings.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "Application.h"
+#include "Termination.h"
+#include "WinTree.h"
+#endif
 #include "SettingsText.h"
 #include "TempTree.h"
 #include "Termination.h"
@@ -443,7 +450,11 @@ TEST_F(FormMainTest, CleanButtonWalksTheTreeByTheTicksSetInTheWidgets) {
     touch(proj + "/keep.txt");
     touch(proj + "/sub/b.bak");
     touch(proj + "/sub/c.OBJ");
-    touch(proj + "/CVS/Entries");
+    const std::string token = tmp.path(); // what only this test's entry holds
+    touch(proj + "/CVS/Entries", token);
+#ifdef _WIN32
+    wintree::ProcessTrashData(); // under Wine the bin, beside the trees
+#endif
     Start();
     main->show();
 
@@ -457,8 +468,8 @@ TEST_F(FormMainTest, CleanButtonWalksTheTreeByTheTicksSetInTheWidgets) {
 
     EXPECT_EQ(listDir(proj), (std::vector<std::string>{"keep.txt", "sub"}));
     EXPECT_EQ(listDir(tmp / "proj/sub"), std::vector<std::string>{"c.OBJ"});
-#ifndef _WIN32 // Wine's recycle bin is the Linux user's trash, outside the tree
-    EXPECT_TRUE(exists(tmp / "data/Trash/files/CVS/Entries"));
+#ifndef _WIN32
+    EXPECT_EQ(readFile(tmp / "data/Trash/files/CVS/Entries"), token);
 #endif
 
     auto messages = LoggedMessages(logFile);
@@ -474,6 +485,9 @@ TEST_F(FormMainTest, CleanButtonWalksTheTreeByTheTicksSetInTheWidgets) {
     EXPECT_EQ(StoredValues().at("ProjectDir"), proj);
     EXPECT_EQ(StoredValues().at("FilesToDelete"), "17");
     EXPECT_EQ(StoredValues().at("DirsToDelete"), "2");
+#ifdef _WIN32
+    EXPECT_IN_THE_BIN_OR_SKIP("Entries", token);
+#endif
 }
 
 TEST_F(FormMainTest, EmptyDirectoryFieldWalksNothing) {
@@ -814,6 +828,30 @@ TEST_F(FormMainTest, TheChooserKeepsTheBytesOfANameThatIsNotUtf8) {
     EXPECT_EQ(main->ProjectDir(), chosen);
     main->close();
     EXPECT_EQ(StoredValues().at("ProjectDir"), chosen);
+}
+#endif
+
+#ifdef _WIN32
+// The console's close button, log-off and shut-down end the process as soon as the handler
+// returns: it must return TRUE, and only once the window has stored its settings. The handler is
+// installed once per process: in a process of its own.
+TEST_F(FormMainTest, AConsoleCloseEventIsHandledAfterTheSettingsAreStored) {
+    if (RanInAFreshProcess()) {
+        return;
+    }
+    WriteIni("[Application]\r\nProjectDir=C:\\old\r\n");
+    Start();
+    main->show();
+    qobject_cast<Application*>(QCoreApplication::instance())->CloseOnTerminationSignals(main);
+    Edit()->setText(QStringLiteral("C:\\new"));
+    auto handled = CallConsoleControlHandlerForTest(CTRL_CLOSE_EVENT);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return handled.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        10000))
+        << "the handler has not returned after 10 s";
+    EXPECT_TRUE(handled.get()) << "left to the system's default, the process ends at once";
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(StoredValues()["ProjectDir"], "C:\\new");
 }
 #endif
 

@@ -22,6 +22,7 @@
 #include "FormLog.h"
 #include "OwnDesktopWin.h"
 #include "Recycle.h"
+#include "TestDeadline.h"
 #include "WinTree.h"
 
 using namespace wintree;
@@ -194,5 +195,6 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     app.Title = QStringLiteral("Quarnel project cleaner");
     testing::InitGoogleTest(&argc, argv);
+    testtree::GiveEveryTestADeadline(std::chrono::seconds(120));
     return RUN_ALL_TESTS();
 }

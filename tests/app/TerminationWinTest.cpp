@@ -59,7 +59,7 @@ TEST(TerminationWin, AConsoleControlEventClosesTheWindowAsTheUserWouldOnceTheLoo
     EXPECT_TRUE(Application::TerminationRequested()); // it stays
 }
 
-TEST(TerminationWin, LogOffClosesTheWindowAndStopsAClean) {
+TEST(TerminationWin, LogOffRequestsTheEndAndClosesTheWindowAsTheUserWould) {
     if (testtree::RanInAFreshProcess()) {
         return;
     }
@@ -68,7 +68,8 @@ TEST(TerminationWin, LogOffClosesTheWindowAndStopsAClean) {
     App().CloseOnTerminationSignals(&window);
     ASSERT_FALSE(Application::TerminationRequested());
 
-    // What Qt's Windows platform does on WM_QUERYENDSESSION.
+    // What Qt's Windows platform does on WM_QUERYENDSESSION. The request is what a running
+    // clean stops at (the walk's tests show that); the window closes through its close event.
     QGuiApplicationPrivate::instance()->commitData();
     EXPECT_TRUE(Application::TerminationRequested());
     EXPECT_FALSE(window.isVisible());

@@ -61,7 +61,7 @@ TEST(WalkKeepAliveWin, DuringAWalkTheWindowIsNotHungRepaintsAndAWmCloseWaitsForI
         }
         qputenv("QT_QPA_PLATFORM", "windows");
         qputenv("QC_NATIVE_WINDOWS_RUN", "1");
-        testtree::RunAloneInANewProcess(
+        testtree::RunAsThisTestInANewProcess(
             "WalkKeepAliveWin.DuringAWalkTheWindowIsNotHungRepaintsAndAWmCloseWaitsForItsEnd");
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qunsetenv("QC_NATIVE_WINDOWS_RUN");

@@ -19,6 +19,7 @@
 #include "ChildExit.h"
 #include "CleanDirectory.h"
 #include "Confine.h"
+#include "FileModes.h"
 #include "FileUtils.h"
 #include "FreeDescriptors.h"
 #include "LogLine.h"
@@ -229,7 +230,7 @@ TEST_F(CleanDirectoryTest, EveryTickedItemThatMatchesMakesItsOwnAttempt) {
 }
 
 TEST_F(CleanDirectoryTest, GoOnIsAskedAtItsPaceAndATickItChangesCountsFromTheNextEntry) {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 9; ++i) {
         touch(proj + "/f" + std::to_string(i) + ".obj");
     }
     VectorRuleList files{{"*.obj"}};
@@ -242,12 +243,13 @@ TEST_F(CleanDirectoryTest, GoOnIsAskedAtItsPaceAndATickItChangesCountsFromTheNex
     };
     CleanDirectory(proj + "/*.*", kNoRules, files, goOn, WalkPace{3, nullptr});
 
-    // Eight entries: asked before the 1st, the 4th and the 7th.
-    ASSERT_EQ(linesAtAsk.size(), 3u);
-    // Of the first three entries at least one is a file; none of the next three is deleted.
+    // Eleven entries: asked before the 1st, the 4th, the 7th and the 10th. Any three entries
+    // hold a file, as only "." and ".." are none.
+    ASSERT_EQ(linesAtAsk.size(), 4u);
     EXPECT_GE(linesAtAsk[1], 1u);
-    EXPECT_EQ(linesAtAsk[2], linesAtAsk[1]);
-    EXPECT_EQ(listDir(proj).size(), 6u - lines.size());
+    EXPECT_EQ(linesAtAsk[2], linesAtAsk[1]) << "deleted while unticked";
+    EXPECT_GT(linesAtAsk[3], linesAtAsk[2]) << "nothing deleted once ticked again";
+    EXPECT_EQ(listDir(proj).size(), 9u - lines.size());
 }
 
 int stopNowAsked = 0;
@@ -398,16 +400,33 @@ TEST_F(CleanDirectoryTest, DotEntriesAreNeitherMatchedNorEntered) {
 }
 
 TEST_F(CleanDirectoryTest, ReadOnlyFileIsReportedAndKept) {
-    touch(proj + "/ro.obj", "ro");
-    touch(proj + "/rw.obj", "rw");
-    ASSERT_EQ(chmod((proj + "/ro.obj").c_str(), 0444), 0);
+    std::vector<std::string> expected;
+    for (const mode_t mode : kModesWithoutWriteBits) {
+        const std::string path = proj + "/" + modeName(mode) + ".obj";
+        touch(path, "ro");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        expected.push_back("Failed to delete file " + path);
+    }
+    for (const mode_t mode : kModesWithAWriteBit) {
+        const std::string path = proj + "/" + modeName(mode) + ".obj";
+        touch(path, "rw");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        expected.push_back("File " + path + " deleted");
+    }
 
     clean(kNoRules, VectorRuleList{{"*.obj"}});
 
-    EXPECT_THAT(lines, UnorderedElementsAre("Failed to delete file " + proj + "/ro.obj",
-                                            "File " + proj + "/rw.obj deleted"));
-    EXPECT_EQ(readFile(proj + "/ro.obj"), "ro");
-    EXPECT_FALSE(exists(proj + "/rw.obj"));
+    EXPECT_THAT(lines, UnorderedElementsAreArray(expected));
+    for (const mode_t mode : kModesWithoutWriteBits) {
+        // By its size and mode: a user other than root cannot read a file of mode 0000 back.
+        struct stat st {};
+        ASSERT_EQ(stat((proj + "/" + modeName(mode) + ".obj").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 2) << modeName(mode);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+    for (const mode_t mode : kModesWithAWriteBit) {
+        EXPECT_FALSE(exists(proj + "/" + modeName(mode) + ".obj"));
+    }
 }
 
 // The sub-directory whose name brings mask and name together to 258 bytes is visited, the one
@@ -563,7 +582,8 @@ TEST(Confinement, NothingOutsideTheTestTreeCanBeRemoved) {
         ExitChild(held ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testtree::EndedWithin(child, std::chrono::seconds(60), status))
+        << "the child still ran after 60 s, and was ended";
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2) {
         GTEST_SKIP() << "Landlock unavailable";

@@ -234,17 +234,10 @@ TEST_F(CleanDirectoryWinTest, EveryComponentOfThePathIsCheckedAndAPlainOneStillG
 
     EXPECT_THAT(messages, testing::UnorderedElementsAreArray(expected));
     EXPECT_FALSE(fs::exists(proj / "plain/CVS"));
-    if (const fs::path data = ProcessTrashData(); !data.empty()) {
-        bool inTheBin = false;
-        for (const auto& name : ListDir(data / "Trash/files")) {
-            inTheBin =
-                inTheBin || ReadAll(data / "Trash/files" / FromU8(name) / "Entries") == token;
-        }
-        EXPECT_TRUE(inTheBin) << "not in " << U8(data / "Trash/files");
-    }
     for (const auto& c : refused) {
         EXPECT_TRUE(LiteralDirectoryExists(proj / c.dir / "CVS")) << c.why;
     }
+    EXPECT_IN_THE_BIN_OR_SKIP("Entries", token);
 }
 
 TEST_F(CleanDirectoryWinTest, AProjectDirectoryWhoseOwnNameWin32WouldRewriteRecyclesNothing) {

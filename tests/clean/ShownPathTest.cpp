@@ -19,10 +19,14 @@ TEST(ShownPath, KeepsAPathThatFitsAndShortensOneThatDoesNotInItsMiddle) {
 // Whatever the room, the start and the end are whole escapes and whole characters: read left to
 // right, the text shows the bytes it was cut from.
 TEST(ShownPath, NeverCutsInsideAnEscapeOrACharacter) {
-    // The path in the pieces that are shown whole: bytes that are escaped, UTF-8 characters and a
-    // byte of no character, each as the escaping shows it.
+    // The path in the pieces that are shown whole: bytes that are escaped, UTF-8 characters and
+    // bytes of no character, each as the escaping shows it. The bytes of an overlong form, a
+    // surrogate and a sequence beyond U+10FFFF are no character: each is a piece of its own, as
+    // TextLength counts them.
     const std::vector<std::string> units = {
-        "\x01", "\x02", "\\", "\xc3\xa9", "\xe2\x82\xac", "\xff", "\x7f", "\n", "\n", "\n", "\\"};
+        "\x01", "\x02", "\\",   "\xc3\xa9", "\xe2\x82\xac", "\xff", "\xe0",
+        "\x80", "\x80", "\xed", "\xa0",     "\x80",         "\xf4", "\x90",
+        "\x80", "\x80", "\x7f", "\n",       "\n",           "\n",   "\\"};
     std::string path;
     std::vector<std::string> pieces;
     for (const std::string& unit : units) {

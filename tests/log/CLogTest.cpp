@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "CLog.h"
@@ -120,7 +122,8 @@ TEST_F(CLogTest, WriteCutShortByAFullDiskIsTakenBackSoTheFileHoldsOnlyWholeLines
                                                        : 1); // the receiver still gets every line
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testtree::EndedWithin(child, std::chrono::seconds(60), status))
+        << "the child still ran after 60 s, and was ended";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     std::string content = readFile(path);
@@ -207,11 +210,30 @@ TEST_F(CLogTest, EmptyPathStopsFileOutputButNotTheReceiver) {
 TEST_F(CLogTest, SameMillisecondKeepsCallOrder) {
     const std::string path = tmp / "app.log";
     log->SetFile(path);
-    for (int i = 0; i < 50; ++i) {
-        log->Log("line %d", i);
-    }
+    // Lines until two neighbours share their millisecond (their 23-character stamp), which a few
+    // dozen lines do on any machine; the messages' own order ("line 10" before "line 9") is not
+    // the call order, so that a sort by anything but the call shows.
+    auto stamp = [](const std::string& line) { return line.substr(0, 23); };
+    auto sharesAMillisecond = [&] {
+        for (std::size_t i = 1; i < received.lines.size(); ++i) {
+            if (stamp(received.lines[i]) == stamp(received.lines[i - 1])) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int logged = 0;
+    do {
+        for (int i = 0; i < 20; ++i, ++logged) {
+            log->Log("line %d", logged);
+        }
+    } while (!sharesAMillisecond() && std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(sharesAMillisecond()) << logged << " lines in 5 s, no two in one millisecond";
+
     std::string expected;
-    for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(received.lines.size(), static_cast<std::size_t>(logged));
+    for (int i = 0; i < logged; ++i) {
         EXPECT_EQ(Message(received.lines[i]), "line " + std::to_string(i));
         expected += received.lines[i] + std::string(kLogLineEnd);
     }

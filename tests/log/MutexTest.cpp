@@ -1,6 +1,7 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,37 @@ std::future<void> LockElsewhere(Mutex& mutex) {
     });
 }
 
+// True when a thread that holds a lock takes it again without waiting. Tried on a thread of its
+// own, so that a lock that is not re-entrant fails the test instead of hanging it: that thread
+// and its lock are then left as they are.
+testing::AssertionResult HolderTakesItAgain() {
+    auto* mutex = new Mutex;
+    std::promise<void> taken;
+    auto twice = taken.get_future();
+    std::thread([mutex, taken = std::move(taken)]() mutable {
+        mutex->Lock();
+        mutex->Lock();
+        taken.set_value();
+        mutex->Unlock();
+        mutex->Unlock();
+    }).detach();
+    if (twice.wait_for(10s) != std::future_status::ready) {
+        return testing::AssertionFailure() << "the holder's second Lock still waits after 10 s";
+    }
+    // The thread has given both back once the lock can be taken here.
+    mutex->Lock();
+    mutex->Unlock();
+    delete mutex;
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(MutexTest, HolderTakesItAgainAndOthersWaitUntilEveryLockIsGivenBack) {
+    ASSERT_TRUE(HolderTakesItAgain());
     Mutex mutex;
     mutex.Lock();
-    mutex.Lock(); // would block forever if the lock were not re-entrant
+    mutex.Lock();
     auto other = LockElsewhere(mutex);
 
     mutex.Unlock();
@@ -35,6 +61,7 @@ TEST(MutexTest, HolderTakesItAgainAndOthersWaitUntilEveryLockIsGivenBack) {
 }
 
 TEST(MutexTest, ScopedLockHoldsForTheBlockAndNests) {
+    ASSERT_TRUE(HolderTakesItAgain());
     Mutex mutex;
     std::future<void> other;
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Confine.h"
+#include "FileModes.h"
 #include "FileUtils.h"
 #include "TempTree.h"
 
@@ -55,15 +56,26 @@ TEST_F(DeleteFileAtTest, RemovesAWritableFileOrALinkButNeverItsTarget) {
     EXPECT_EQ(readFile(tmp / "target.obj"), "t");
 }
 
-TEST_F(DeleteFileAtTest, RefusesAReadOnlyFileAndLeavesItAsItWas) {
-    touch(tmp / "ro.obj", "keep");
-    ASSERT_EQ(chmod((tmp / "ro.obj").c_str(), 0444), 0);
+TEST_F(DeleteFileAtTest, RefusesAFileWithNoWriteBitForAnyoneAndLeavesItAsItWas) {
     const OpenDir dir(tmp.path());
-    EXPECT_FALSE(DeleteFileAt(dir.fd, "ro.obj"));
-    struct stat st {};
-    ASSERT_EQ(stat((tmp / "ro.obj").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0444u);
-    EXPECT_EQ(readFile(tmp / "ro.obj"), "keep");
+    for (const mode_t mode : kModesWithoutWriteBits) {
+        const std::string name = modeName(mode);
+        touch(tmp / name, "keep");
+        ASSERT_EQ(chmod((tmp / name).c_str(), mode), 0);
+        EXPECT_FALSE(DeleteFileAt(dir.fd, name)) << name;
+        struct stat st {};
+        ASSERT_EQ(stat((tmp / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, mode) << name;
+        // By its size: a user other than root cannot read a file of mode 0000 back.
+        EXPECT_EQ(st.st_size, 4) << name;
+    }
+    for (const mode_t mode : kModesWithAWriteBit) {
+        const std::string name = modeName(mode);
+        touch(tmp / name);
+        ASSERT_EQ(chmod((tmp / name).c_str(), mode), 0);
+        EXPECT_TRUE(DeleteFileAt(dir.fd, name)) << name;
+        EXPECT_FALSE(exists(tmp / name)) << name;
+    }
 }
 
 TEST_F(DeleteFileAtTest, FailsOnDirectoriesAndMissingNames) {

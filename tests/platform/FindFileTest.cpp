@@ -1,15 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "Enumeration.h"
 #include "FindFile.h"
+#include "FindFileTesting.h"
 #include "TempTree.h"
 
 using namespace testtree;
 
-TEST(FindFile, DeliversEveryEntryWithOnlyRealDirectoriesMarked) {
+// Without entry types (as some file systems list) the enumeration asks each entry itself.
+class FindFileTypes : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { find_file_testing::ReportNoEntryTypes(GetParam()); }
+    void TearDown() override { find_file_testing::ReportNoEntryTypes(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Listed, FindFileTypes, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithoutEntryTypes" : "WithEntryTypes";
+                         });
+
+TEST_P(FindFileTypes, DeliversEveryEntryWithOnlyRealDirectoriesMarked) {
     TempDir tmp;
     TempDir outside;
     touch(tmp / "a.obj");
@@ -27,6 +41,20 @@ TEST(FindFile, DeliversEveryEntryWithOnlyRealDirectoriesMarked) {
         {"linkdir", 0},     {"dangling", 0},     {"bad\xff\xfe.obj", 0},
     };
     EXPECT_EQ(seen, expected);
+}
+
+TEST(FindFile, ADirectoryOfManyListingsIsDeliveredWholeAndOnce) {
+    TempDir tmp;
+    const auto names = manyEntryNames(3000); // about 400 KiB of records: a dozen listings
+    ASSERT_TRUE(std::any_of(names.begin(), names.end(), [](auto& n) { return n.size() == 255; }));
+    for (const std::string& name : names) {
+        touch(tmp / name);
+    }
+    const auto seen = enumerate(tmp / "*.*");
+    EXPECT_EQ(seen.size(), names.size() + 2);
+    for (const std::string& name : names) {
+        EXPECT_EQ(seen.count(name), 1u) << name.size() << " bytes: " << name.substr(0, 8);
+    }
 }
 
 TEST(FindFile, MissingDirectoryOrFileInPlaceOfItStartsNothing) {

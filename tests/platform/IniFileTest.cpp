@@ -12,13 +12,17 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ChildExit.h"
 #include "FileReplaceTesting.h"
 #ifndef _WIN32
 #include "FileSizeLimit.h"
@@ -283,22 +287,82 @@ template <typename Body> void withEachKindOfTemporaryFile(Body body) {
 
 } // namespace
 
-TEST(TIniFile, AStoreFlushesItsTemporaryFileAndWritesItsMoveThrough) {
+namespace {
+
+using file_replace_testing::Step;
+
+// Records the durable steps of the replacements while it lives, failing those named in `fail`
+// with the platform's error for a failed write.
+class WatchedSteps {
+public:
+    explicit WatchedSteps(std::vector<Step> fail = {}) : fail(std::move(fail)) {
+        file_replace_testing::WatchSteps([this](Step step) {
+            taken.push_back(step);
+            return std::find(this->fail.begin(), this->fail.end(), step) != this->fail.end()
+                       ? kWriteError
+                       : 0;
+        });
+    }
+    ~WatchedSteps() { file_replace_testing::WatchSteps(nullptr); }
+    WatchedSteps(const WatchedSteps&) = delete;
+    WatchedSteps& operator=(const WatchedSteps&) = delete;
+
+    std::vector<Step> taken;
+
+private:
+#ifdef _WIN32
+    static constexpr int kWriteError = 29; // ERROR_WRITE_FAULT
+#else
+    static constexpr int kWriteError = EIO;
+#endif
+    const std::vector<Step> fail;
+};
+
+// The one safe order: the content on disk before it takes the target's name, and the new name
+// itself made durable after the rename.
+#ifdef _WIN32
+const std::vector<Step> kDurableStore = {Step::FlushFile, Step::RenameWrittenThrough};
+#else
+const std::vector<Step> kDurableStore = {Step::FlushFile, Step::Rename, Step::FlushDirectory};
+#endif
+
+} // namespace
+
+TEST(TIniFile, AStoreFlushesItsFileThenRenamesItThenMakesTheRenameDurable) {
     withEachKindOfTemporaryFile([](bool) {
         TempDir tmp;
         const std::string ini = tmp / "a.ini";
-        file_replace_testing::ResetCounts();
+        WatchedSteps steps;
         TIniFile f(ini);
         f.WriteInteger("s", "k", 1);
         f.UpdateFile(); // a new file
-        EXPECT_EQ(file_replace_testing::Counted().flushes, 1);
-        EXPECT_EQ(file_replace_testing::Counted().writeThroughMoves, 1);
+        EXPECT_EQ(steps.taken, kDurableStore);
+        steps.taken.clear();
         f.WriteInteger("s", "k", 2);
         f.UpdateFile(); // one replaced
-        EXPECT_EQ(file_replace_testing::Counted().flushes, 2);
-        EXPECT_EQ(file_replace_testing::Counted().writeThroughMoves, 2);
+        EXPECT_EQ(steps.taken, kDurableStore);
         EXPECT_EQ(readFile(ini), "[s]\r\nk=2\r\n");
     });
+}
+
+TEST(TIniFile, AFailedFlushOrRenameFailsTheStoreAndLeavesTheFileAsItWas) {
+    const std::string old = "[s]\r\nk=old\r\n";
+    // The last step, the directory's flush, comes after the new content is in place.
+    for (auto failed = kDurableStore.begin(); failed + 1 != kDurableStore.end(); ++failed) {
+        SCOPED_TRACE("failing step " + std::to_string(static_cast<int>(*failed)));
+        withEachKindOfTemporaryFile([&](bool) {
+            TempDir tmp;
+            touch(tmp / "a.ini", old);
+            const WatchedSteps steps({*failed});
+            TIniFile f(tmp / "a.ini");
+            f.WriteString("s", "k", "new");
+            EXPECT_THROW(f.UpdateFile(), IniFileError);
+            EXPECT_EQ(readFile(tmp / "a.ini"), old);
+            EXPECT_EQ(listDir(tmp.path()), std::vector<std::string>{"a.ini"});
+            EXPECT_EQ(steps.taken, std::vector<Step>(kDurableStore.begin(), failed + 1))
+                << "nothing after the failed step";
+        });
+    }
 }
 
 // POSIX alone has what the following tests need.
@@ -538,7 +602,8 @@ TEST(TIniFile, AStoreRemovesOnlyTheTemporaryFilesItCanProveItsOwn) {
         close(live);
         close(release[1]);
         int status = 0;
-        ASSERT_EQ(waitpid(holder, &status, 0), holder);
+        ASSERT_TRUE(EndedWithin(holder, std::chrono::seconds(60), status))
+            << "the holder still ran after 60 s, and was ended";
         EXPECT_EQ(status, 0);
         close(release[0]);
 

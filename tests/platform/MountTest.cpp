@@ -186,11 +186,18 @@ TEST(FileReplaceOnAMount, AFailedRenameLeavesTheFileAsItWasAndNoTemporaryFile) {
         for (const bool named : {false, true}) {
             SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
             file_replace_testing::UseNamedTemporaryFiles(named);
-            file_replace_testing::ResetCounts();
+            std::vector<file_replace_testing::Step> steps;
+            file_replace_testing::WatchSteps([&steps](file_replace_testing::Step step) {
+                steps.push_back(step);
+                return 0;
+            });
             const auto failure = ReplaceFileContent(tmp / "dir/a.ini", "new");
             ASSERT_TRUE(failure.has_value());
             EXPECT_EQ(failure->step, "renaming");
-            EXPECT_EQ(file_replace_testing::Counted().flushes, 1) << "written and flushed first";
+            file_replace_testing::WatchSteps(nullptr);
+            EXPECT_EQ(steps, (std::vector{file_replace_testing::Step::FlushFile,
+                                          file_replace_testing::Step::Rename}))
+                << "written and flushed first";
             EXPECT_EQ(readFile(tmp / "dir/a.ini"), "bound");
             EXPECT_EQ(listDir(tmp / "dir"), std::vector<std::string>{"a.ini"});
         }

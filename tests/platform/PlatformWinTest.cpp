@@ -41,7 +41,10 @@ DWORD RunCmd(const std::wstring& command) {
                         &startup, &process)) {
         return static_cast<DWORD>(-1);
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, static_cast<UINT>(-1)); // a minute: it hangs
+        WaitForSingleObject(process.hProcess, 10000);
+    }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
@@ -76,6 +79,24 @@ TEST(FindFileWin, DeliversEveryEntryUtf8NamedWithOnlyRealDirectoriesMarked) {
     const auto objs = testtree::enumerate(tmp.dir() + "*.obj");
     EXPECT_EQ(objs.size(), 4u);
     EXPECT_FALSE(objs.count("noext"));
+}
+
+TEST(FindFileWin, ADirectoryOfManyListingsIsDeliveredWholeAndOnce) {
+    TempDir tmp;
+    const auto names = testtree::manyEntryNames(3000); // several listing calls' worth
+    for (const std::string& name : names) {
+        // Through \\?\: a 255-character name makes the path longer than MAX_PATH.
+        const std::wstring path = L"\\\\?\\" + (tmp / name).wstring();
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << name.size() << " bytes: " << GetLastError();
+        CloseHandle(file);
+    }
+    const auto seen = testtree::enumerate(tmp.dir() + "*.*");
+    EXPECT_EQ(seen.size(), names.size() + 2);
+    for (const std::string& name : names) {
+        EXPECT_EQ(seen.count(name), 1u) << name.size() << " bytes: " << name.substr(0, 8);
+    }
 }
 
 TEST(FindFileWin, MissingDirectoryOrFileInPlaceOfItStartsNothing) {
@@ -227,7 +248,7 @@ TEST(DeleteFileAtWin, ANameThatUtf8CannotCarryIsStillDeletedAsTheEntryInHand) {
 
 // Under Wine the bin is the Linux user's XDG trash: ProcessTrashData() puts it beside the trees.
 TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) {
-    const fs::path data = ProcessTrashData();
+    ProcessTrashData();
     TempDir tmp;
     const std::string token = U8(tmp.path());
     Touch(tmp / "CVS/Entries", token);
@@ -246,15 +267,7 @@ TEST(RecycleWin, SendsADirectoryWithItsContentToTheBinAndReportsFailureAsACode) 
     EXPECT_EQ(SendToRecycleBin(nullptr, "CVS"), ERROR_INVALID_NAME);
 
     // Gone is not enough: a permanent delete would be gone too. The bin must hold it.
-    if (data.empty()) {
-        GTEST_SKIP() << "the directory left its place; that the bin holds it is looked at only "
-                        "where the bin is a folder of the test's (under Wine)";
-    }
-    bool found = false;
-    for (const auto& name : ListDir(data / "Trash/files")) {
-        found = found || ReadAll(data / "Trash/files" / FromU8(name) / "Entries") == token;
-    }
-    EXPECT_TRUE(found) << "not in " << U8(data / "Trash/files");
+    EXPECT_IN_THE_BIN_OR_SKIP("Entries", token);
 }
 
 // The plain path must open the listed entry: one put in its place after the listing is not it.
@@ -318,7 +331,12 @@ TEST(RecycleWin, ARequestThatMovesNothingIsAFailureNotASuccess) {
                                         nullptr, &startup, &process);
     SetEnvironmentVariableW(L"QC_RECYCLE_CHILD", nullptr);
     ASSERT_TRUE(started);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10000);
+    }
+    EXPECT_TRUE(ended) << "the child still ran after 60 s, and was ended";
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);

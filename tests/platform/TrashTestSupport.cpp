@@ -156,7 +156,8 @@ void inMountNamespace(const std::string& sandbox, const std::vector<std::string>
         testtree::ExitChild(testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testtree::EndedWithin(child, std::chrono::seconds(60), status))
+        << "the child still ran after 60 s, and was ended";
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) {
         GTEST_SKIP() << "no mount namespace with tmpfs or bind mounts here: the trash on another "

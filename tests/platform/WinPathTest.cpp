@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "FindFile.h"
+#include "WinEntry.h"
 #include "WinPath.h"
 
 // The Windows path rules are text; their tables run on every platform.
@@ -274,5 +276,43 @@ TEST(WinPath, TheExactLongFormKeepsEveryNameAsItIsAndResolvesOnlyDotsAndDoubleDo
     };
     for (const auto& [path, exact] : cases) {
         EXPECT_EQ(winpath::ExactLongPath(path), exact) << path;
+    }
+}
+
+// The listing's fields as a Windows listing gives them, on every platform: no junction is needed
+// on disk to see that none is entered.
+TEST(WinEntry, OnlyADirectoryThatIsNoReparsePointIsARealOneAndTheOtherBitsPass) {
+    using namespace winentry;
+    constexpr std::uint32_t kMountPoint = 0xA0000003; // a junction
+    constexpr std::uint32_t kSymlink = 0xA000000C;    // a directory or file link
+    constexpr std::uint32_t kCloud = 0x9000001A;      // a placeholder of a sync client
+    constexpr std::uint32_t kVolume = 0x8;            // the volume-label bit, never passed
+    struct Case {
+        std::uint32_t attributes;
+        std::uint32_t tag;
+        int attr;
+        bool realDirectory;
+    };
+    const Case cases[] = {
+        {kDirectory, 0, faDirectory, true},
+        {kDirectory | kReadOnly | kHidden | kSystem | kArchive, 0,
+         faDirectory | faReadOnly | faHidden | faSysFile | faArchive, true},
+        {kDirectory | kReparsePoint, kMountPoint, 0, false},
+        {kDirectory | kReparsePoint, kSymlink, 0, false},
+        {kDirectory | kReparsePoint, kCloud, 0, false},
+        {kDirectory | kReparsePoint | kReadOnly, kMountPoint, faReadOnly, false},
+        {kDirectory | kReparsePoint, 0, 0, false}, // a tag the listing did not give
+        {kReparsePoint, kSymlink, 0, false},       // a file link
+        {kArchive, 0, faArchive, false},
+        {kReadOnly | kArchive, 0, faReadOnly | faArchive, false},
+        {0x80 /* normal */, 0, 0, false},
+        {kDirectory | kVolume, 0, faDirectory, true},
+        {kArchive | kVolume | 0x2000 /* not indexed */, 0, faArchive, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.attributes << " tag " << c.tag);
+        const Kind kind = KindOf(c.attributes, c.tag);
+        EXPECT_EQ(kind.attr, c.attr);
+        EXPECT_EQ(kind.realDirectory, c.realDirectory);
     }
 }

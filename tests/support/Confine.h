@@ -13,10 +13,21 @@ bool ConfineChangesTo(const std::vector<std::string>& dirs);
 
 // The set-up of every test that deletes or trashes; `dir` is a TempDir or lies beneath one.
 // Confines changes to ProcessRoot(), which holds `dir` and the other TempDirs of the process, at
-// the first call (saying so on stderr where Landlock is missing); the confinement lasts until
-// the process ends, so the tests that follow in the same process stay confined too. Points HOME
-// and XDG_DATA_HOME into `dir` at every call, so that the trash is `dir`/data/Trash on the
-// tree's own file system. Throws std::invalid_argument for a `dir` outside ProcessRoot().
+// the first call; the confinement lasts until the process ends, so the tests that follow in the
+// same process stay confined too. Where Landlock is missing, the process must already be held
+// by a mount namespace in which nothing outside ProcessRoot() is writable (bwrap's, see
+// WritableMountOutside); otherwise it throws std::runtime_error, at every call, and the test
+// fails before it deletes anything: a deleting test never runs unconfined. Points HOME and
+// XDG_DATA_HOME into `dir` at every call, so that the trash is `dir`/data/Trash on the tree's
+// own file system. Throws std::invalid_argument for a `dir` outside ProcessRoot().
 void SandboxIn(const std::string& dir);
+
+#ifndef _WIN32
+// The mount point of a mount that this process could change outside the directory that holds
+// `root` ($TMPDIR, where the roots are made), other than the kernel's own file systems and /dev;
+// "" when there is none: then the process's mount namespace confines its changes to the test
+// trees, as `bwrap --ro-bind / / --dev /dev --proc /proc --bind DIR DIR` with TMPDIR=DIR does.
+std::string WritableMountOutside(const std::string& root);
+#endif
 
 } // namespace testtree

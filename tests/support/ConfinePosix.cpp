@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
 #include "TempTree.h"
@@ -57,19 +60,84 @@ bool ConfineChangesTo(const std::vector<std::string>& dirs) {
     return ok;
 }
 
+namespace {
+
+// A field of /proc/self/mountinfo with its escapes (\040 for a blank, say) undone.
+std::string Unescaped(const std::string& field) {
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            text.push_back(static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8)));
+            i += 3;
+        } else {
+            text.push_back(field[i]);
+        }
+    }
+    return text;
+}
+
+bool AtOrBeneath(const std::string& path, const std::string& dir) {
+    return path == dir || path.compare(0, dir.size() + 1, dir + "/") == 0;
+}
+
+} // namespace
+
+std::string WritableMountOutside(const std::string& root) {
+    // The roots are made in $TMPDIR: bound alone, writable, it holds nothing but test trees.
+    const std::string tmpdir = root.substr(0, root.rfind('/'));
+    // The kernel's own file systems, whose entries no walk deletes, and what bwrap's --dev makes.
+    const std::set<std::string> kernelOwn = {
+        "proc",    "sysfs",  "devpts", "mqueue",   "cgroup",  "cgroup2",   "securityfs", "debugfs",
+        "tracefs", "pstore", "bpf",    "configfs", "fusectl", "hugetlbfs", "binfmt_misc"};
+    std::ifstream mounts("/proc/self/mountinfo");
+    if (!mounts) {
+        return "/proc/self/mountinfo (unreadable)";
+    }
+    std::string line;
+    while (std::getline(mounts, line)) {
+        // id parent major:minor root mount-point options [optional fields] - type source ...
+        std::istringstream fields(line);
+        std::string id, parent, device, mountRoot, point, options, field;
+        fields >> id >> parent >> device >> mountRoot >> point >> options;
+        while (fields >> field && field != "-") {
+        }
+        std::string type;
+        fields >> type;
+        point = Unescaped(point);
+        const bool writable = options == "rw" || options.starts_with("rw,");
+        if (writable && !kernelOwn.count(type) && !AtOrBeneath(point, "/dev") &&
+            !AtOrBeneath(point, tmpdir)) {
+            return point;
+        }
+    }
+    return "";
+}
+
 void SandboxIn(const std::string& dir) {
     const std::string& root = ProcessRoot();
     if (dir.compare(0, root.size() + 1, root + "/") != 0) {
         throw std::invalid_argument("SandboxIn: " + dir + " is not beneath " + root);
     }
     // Landlock can only narrow, never widen: one rule over the root serves every later test.
-    [[maybe_unused]] static const bool confined = [&root] {
-        const bool ok = ConfineChangesTo({root});
-        if (!ok) {
-            std::cerr << "note: Landlock unavailable, these tests run unconfined\n";
+    // Without it, a mount namespace whose every mount but the root's is read-only (as `bwrap
+    // --ro-bind / / --dev /dev --proc /proc --bind ROOT ROOT` makes) confines as well; with
+    // neither, the test must not go on: an exception fails it before it deletes anything.
+    static const bool confined = [&root] {
+        if (ConfineChangesTo({root})) {
+            return true;
         }
-        return ok;
+        const std::string writable = WritableMountOutside(root);
+        if (writable.empty()) {
+            std::cerr << "note: Landlock unavailable; confined by a read-only mount namespace\n";
+        }
+        return writable.empty();
     }();
+    if (!confined) {
+        throw std::runtime_error(
+            "Landlock unavailable and " + WritableMountOutside(root) +
+            " writable: a test that deletes does not run unconfined. Run it under bwrap "
+            "--ro-bind / / --dev /dev --proc /proc --bind DIR DIR with TMPDIR=DIR");
+    }
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
 }

@@ -1,10 +1,47 @@
 #include "FreshProcess.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "TempTree.h"
+
 namespace testtree {
+
+namespace {
+
+// The report of a run alone, as GoogleTest writes it with --gtest_output=json: a test that
+// skipped there has the result "SKIPPED", and its process exits with 0 as on a pass.
+bool ReportsASkip(const std::string& report) {
+    std::ifstream in(std::filesystem::path(std::u8string(report.begin(), report.end())));
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return text.find("\"result\": \"SKIPPED\"") != std::string::npos;
+}
+
+// A skip of the run alone is this test's skip, with the reason the run printed above.
+void TakeItsSkip(const std::string& report) {
+    if (ReportsASkip(report)) {
+        GTEST_SKIP() << "skipped in a process of its own (the reason is above)";
+    }
+}
+
+} // namespace
+
+void RunAsThisTestInANewProcess(const std::string& name) {
+    static int runs = 0;
+    const std::string report = ProcessRoot() + "/fresh-process-" + std::to_string(++runs) + ".json";
+    // Made here: the new process, confined to a root of its own, may write to a file outside it
+    // but not create one.
+    {
+        const std::ofstream made(
+            std::filesystem::path(std::u8string(report.begin(), report.end())));
+    }
+    RunAloneInANewProcess(name, report);
+    TakeItsSkip(report);
+}
 
 bool RanInAFreshProcess() {
     const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
@@ -12,7 +49,7 @@ bool RanInAFreshProcess() {
         return false;
     }
     const testing::TestInfo& test = *unit.current_test_info();
-    RunAloneInANewProcess(std::string(test.test_suite_name()) + "." + test.name());
+    RunAsThisTestInANewProcess(std::string(test.test_suite_name()) + "." + test.name());
     return true;
 }
 

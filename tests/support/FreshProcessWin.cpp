@@ -2,22 +2,26 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace testtree {
 
-void RunAloneInANewProcess(const std::string& name) {
+void RunAloneInANewProcess(const std::string& name, const std::string& report) {
     wchar_t exe[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
     if (length == 0 || length == MAX_PATH) {
         ADD_FAILURE() << "cannot find this program's path for " << name;
         return;
     }
-    // Test names are ASCII identifiers, the path needs no more than quotes.
+    // Test names are ASCII identifiers, the paths need no more than quotes.
+    const std::wstring reportPath =
+        std::filesystem::path(std::u8string(report.begin(), report.end())).wstring();
     std::wstring command = L"\"" + std::wstring(exe, length) + L"\" --gtest_filter=" +
-                           std::wstring(name.begin(), name.end()) + L" --gtest_brief=1";
+                           std::wstring(name.begin(), name.end()) +
+                           L" --gtest_brief=1 \"--gtest_output=json:" + reportPath + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -26,7 +30,13 @@ void RunAloneInANewProcess(const std::string& name) {
         ADD_FAILURE() << "cannot start a process for " << name << ": error " << GetLastError();
         return;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // Past its own test's deadline (TestDeadline.h), which ends a hang in a test; this one ends
+    // a hang before its tests start.
+    if (WaitForSingleObject(process.hProcess, 200000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10000);
+        ADD_FAILURE() << "the process for " << name << " still ran after 200 s, and was ended";
+    }
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);

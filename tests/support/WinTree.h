@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -118,6 +120,27 @@ inline const fs::path& ProcessTrashData() {
     return data;
 }
 
+// Whether this process's bin holds an entry whose file `file` holds `content` (a token of the
+// test's own): under Wine, where the bin is ProcessTrashData()'s Trash folder; std::nullopt on a
+// real Windows, whose bin no test reads. A permanent delete leaves the entry gone as well: only
+// the bin's content shows that it went there, and a test that cannot look skips (BinHoldsOrSkip).
+inline std::optional<bool> BinHolds(const std::string& file, const std::string& content) {
+    const fs::path& data = ProcessTrashData();
+    if (data.empty()) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(data / "Trash" / "files", ec)) {
+        if (fs::exists(entry.path() / FromU8(file))) {
+            std::ifstream in(entry.path() / FromU8(file), std::ios::binary);
+            if (std::string(std::istreambuf_iterator<char>(in), {}) == content) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The names in a folder, sorted, as UTF-8.
 inline std::vector<std::string> ListDir(const fs::path& path) {
     std::vector<std::string> names;
@@ -127,5 +150,19 @@ inline std::vector<std::string> ListDir(const fs::path& path) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// In a test: fails it unless the bin holds `file` with `content` (BinHolds), and skips it, with
+// the reason, where the bin cannot be read; after the test's other checks.
+#define EXPECT_IN_THE_BIN_OR_SKIP(file, content)                                                   \
+    do {                                                                                           \
+        const std::optional<bool> held = wintree::BinHolds(file, content);                         \
+        if (!held) {                                                                               \
+            GTEST_SKIP() << "the entry left its place; that it went to the bin (and was not "      \
+                            "deleted for good) is seen only where the bin is a folder of the "     \
+                            "test's, under Wine";                                                  \
+        }                                                                                          \
+        EXPECT_TRUE(*held) << (file) << " not in the bin, "                                        \
+                           << wintree::U8(wintree::ProcessTrashData());                            \
+    } while (false)
 
 } // namespace wintree

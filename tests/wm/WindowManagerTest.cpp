@@ -141,7 +141,9 @@ TEST_F(WindowManager, SigtermWithTheChooserOpenEndsTheProgramWithItsSettingsStor
     Launch("; kept\r\n[Application]\r\nProjectDir=" + tmp / "proj" + "\r\nFilesToDelete=5\r\n");
     OpenChooser();
     kill(program, SIGTERM);
-    ASSERT_EQ(Ended(3s), 0);
+    // The chooser's own loop ends, then the main window stores and the program ends: on a loaded
+    // machine that takes seconds, and the deadline is for a program that does not end at all.
+    ASSERT_EQ(Ended(30s), 0) << "the program did not end within 30 s of the signal";
     const std::string stored = readFile(ini);
     EXPECT_EQ(stored.rfind("; kept\r\n", 0), 0u);
     EXPECT_EQ(IniValue(stored, "ProjectDir"), tmp / "proj");

@@ -6,11 +6,15 @@
 #include <QListView>
 #include <QListWidget>
 
+#include "GatedAccessible.h"
+#include "InputGate.h"
 #include "ItemListAccessible.h"
 #include "LinkLabel.h"
 #include "Panel.h"
 
 namespace {
+
+constexpr const char* kReadOnlyLines = "qcReadOnlyLines";
 
 class LinkAccessible : public QAccessibleWidget {
 public:
@@ -52,13 +56,8 @@ QComboBox* ComboOf(const QWidget* view) {
     return nullptr;
 }
 
-// Asked for each class of `object` from its own up to QObject, before Qt's interface for that
-// class: a key names the class asked for.
-QAccessibleInterface* Factory(const QString& key, QObject* object) {
-    if (!object->isWidgetType()) {
-        return nullptr;
-    }
-    auto* widget = static_cast<QWidget*>(object);
+// The program's own interface for `widget` asked as class `key`, or null for Qt's.
+QAccessibleInterface* OwnInterface(const QString& key, QWidget* widget) {
     const QLatin1String own(widget->metaObject()->className());
     if (key == QLatin1String("QListWidget")) {
         return new ItemListAccessible(static_cast<QListWidget*>(widget), nullptr);
@@ -73,6 +72,9 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
     if (key == QLatin1String("LinkLabel")) {
         return new LinkAccessible(static_cast<LinkLabel*>(widget));
     }
+    if (key == QLatin1String("QListView") && widget->property(kReadOnlyLines).toBool()) {
+        return new ItemListAccessible(static_cast<QListView*>(widget), nullptr);
+    }
     if (key == QLatin1String("Panel")) {
         return new QAccessibleWidget(widget, QAccessible::Grouping);
     }
@@ -85,10 +87,39 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
     return nullptr;
 }
 
+// The widget whose interface is being made now, to be put behind the gate.
+QObject* making = nullptr;
+
+// Asked for each class of `object` from its own up to QObject, before Qt's interface for that
+// class: a key names the class asked for. At the first ask (the object's own class) the whole
+// interface is made, the program's or Qt's, and put behind the input gate.
+QAccessibleInterface* Factory(const QString& key, QObject* object) {
+    if (!object->isWidgetType()) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    if (object == making) {
+        return OwnInterface(key, widget);
+    }
+    if (key != QLatin1String(object->metaObject()->className())) {
+        return nullptr;
+    }
+    QObject* const outer = making;
+    making = object;
+    QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(object);
+    making = outer;
+    return inner != nullptr ? new GatedAccessible(inner) : nullptr;
+}
+
 } // namespace
+
+void MarkReadOnlyLines(QListView* view) {
+    view->setProperty(kReadOnlyLines, true);
+}
 
 void InstallAccessibleInterfaces() {
     static const bool installed = [] {
+        InputGate::Install();
         QAccessible::installFactory(Factory);
         return true;
     }();

@@ -10,7 +10,14 @@
 //   the item the list's value as a pick by the user does (Qt's selects the row in the hidden
 //   popup only);
 // - a window built on a plain QWidget is a window, not a filler;
+// - the lines of a list marked with MarkReadOnlyLines are list items with no action (Qt's toggle
+//   would select the line);
+// - every widget's interface, and every menu item's, is behind the input gate (InputGate.h);
 // - a Panel is a panel, not a frame; a LinkLabel is a link whose press action activates it.
 // Installs the factory of these interfaces; call before the first widget is built. Once per
 // process; later calls do nothing.
 void InstallAccessibleInterfaces();
+
+class QListView;
+// Marks a list whose rows are read-only lines; before its interface is first asked for.
+void MarkReadOnlyLines(QListView* view);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 
 #include "GatedAccessible.h"
 #include "InputGate.h"
@@ -46,6 +47,34 @@ private:
     LinkLabel* Label() const { return static_cast<LinkLabel*>(widget()); }
 };
 
+// The icon of a message box: a picture named after its kind, as a screen reader reads it before
+// the text (Qt gives it no name).
+class MessageIconAccessible : public QAccessibleWidget {
+public:
+    explicit MessageIconAccessible(QWidget* label)
+        : QAccessibleWidget(label, QAccessible::Graphic) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name || !widget()->accessibleName().isEmpty()) {
+            return QAccessibleWidget::text(t);
+        }
+        const auto* box = qobject_cast<const QMessageBox*>(widget()->parentWidget());
+        switch (box != nullptr ? box->icon() : QMessageBox::NoIcon) {
+        case QMessageBox::Information:
+            return QStringLiteral("Information");
+        case QMessageBox::Warning:
+            return QStringLiteral("Warning");
+        case QMessageBox::Critical:
+            return QStringLiteral("Error");
+        case QMessageBox::Question:
+            return QStringLiteral("Question");
+        case QMessageBox::NoIcon:
+            break;
+        }
+        return {};
+    }
+};
+
 // The drop-down list that a list view belongs to as its popup list, if any.
 QComboBox* ComboOf(const QWidget* view) {
     for (QObject* up = view->parent(); up != nullptr; up = up->parent()) {
@@ -74,6 +103,12 @@ QAccessibleInterface* OwnInterface(const QString& key, QWidget* widget) {
     }
     if (key == QLatin1String("QListView") && widget->property(kReadOnlyLines).toBool()) {
         return new ItemListAccessible(static_cast<QListView*>(widget), nullptr);
+    }
+    // Qt's name for a message box's icon label.
+    if (key == QLatin1String("QLabel") &&
+        widget->objectName() == QLatin1String("qt_msgboxex_icon_label") &&
+        qobject_cast<QMessageBox*>(widget->parentWidget()) != nullptr) {
+        return new MessageIconAccessible(widget);
     }
     if (key == QLatin1String("Panel")) {
         return new QAccessibleWidget(widget, QAccessible::Grouping);
@@ -115,6 +150,8 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
 
 void MarkReadOnlyLines(QListView* view) {
     view->setProperty(kReadOnlyLines, true);
+    // Setting its accessible name, as the form's setup does, has made Qt's interface already.
+    GatedAccessible::Forget(view);
 }
 
 void InstallAccessibleInterfaces() {

@@ -9,6 +9,7 @@
 // - the items of a drop-down list's list have a press action (and a toggle action) that makes
 //   the item the list's value as a pick by the user does (Qt's selects the row in the hidden
 //   popup only);
+// - a message box's icon is a picture named after its kind (Warning, Error, ...);
 // - a window built on a plain QWidget is a window, not a filler;
 // - the lines of a list marked with MarkReadOnlyLines are list items with no action (Qt's toggle
 //   would select the line);
@@ -19,5 +20,5 @@
 void InstallAccessibleInterfaces();
 
 class QListView;
-// Marks a list whose rows are read-only lines; before its interface is first asked for.
+// Marks a list whose rows are read-only lines: its interface is made anew.
 void MarkReadOnlyLines(QListView* view);

@@ -27,6 +27,16 @@ QAccessibleInterface* GatedAccessible::Gated(QAccessibleInterface* child) {
     return gated;
 }
 
+void GatedAccessible::Forget(QObject* object) {
+    QAccessibleInterface* known = QAccessible::queryAccessibleInterface(object);
+    if (auto* gated = dynamic_cast<GatedAccessible*>(known)) {
+        QAccessible::deleteAccessibleInterface(gated->inner);
+    }
+    if (known != nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    }
+}
+
 QAccessibleInterface* GatedAccessible::Inner() const {
     return QAccessible::accessibleInterface(inner);
 }

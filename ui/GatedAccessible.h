@@ -20,6 +20,10 @@ public:
     // is no widget (a menu item), registered once; as it is otherwise.
     static QAccessibleInterface* Gated(QAccessibleInterface* child);
 
+    // Deletes the interfaces made so far for `object`, the wrapped one with this, so that the
+    // next ask makes them anew.
+    static void Forget(QObject* object);
+
     bool isValid() const override;
     QObject* object() const override;
     QWindow* window() const override;

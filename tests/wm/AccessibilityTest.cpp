@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <chrono>
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -27,11 +26,14 @@ class Accessibility : public wm::LongCleanFixture {
 protected:
     void SetUp() override {
         if (!wm::AtSpiBuses::Available()) {
-            // Where CI runs, the Makefile installs it: a missing launcher is a failure there.
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "at-spi2-core is not installed";
+            // Skipped only where the package is truly absent (the Makefile's deps install it);
+            // installed but not where it is looked for is a failure.
+            if (wm::Run("dpkg-query -W -f='${Status}' at-spi2-core").find("install ok installed") !=
+                std::string::npos) {
+                FAIL() << "at-spi2-core is installed, but its launcher or registry is not in "
+                          "/usr/libexec";
             }
-            GTEST_SKIP() << "at-spi2-core is not installed (make desktop-deps installs it)";
+            GTEST_SKIP() << "at-spi2-core is not installed (make deps installs it)";
         }
         ASSERT_NO_FATAL_FAILURE(LongCleanFixture::SetUp());
         buses = std::make_unique<wm::AtSpiBuses>(tmp / "buses");

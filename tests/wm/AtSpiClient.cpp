@@ -1,6 +1,5 @@
 #include "AtSpiClient.h"
 
-#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

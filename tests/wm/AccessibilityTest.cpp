@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 
 #include <gtest/gtest.h>
@@ -119,10 +120,22 @@ TEST_F(Accessibility, BehindAModalWindowActionsAreRefusedAndDoNothing) {
         const wm::Accessible field = Get("Project directory", "text");
         ASSERT_TRUE(Usable(clean));
 
+        client->Pump();
+        client->events.clear();
+        // A screen reader is told when the button's availability changes, either way.
+        const auto heard = [&](int enabled) {
+            client->Pump();
+            return std::any_of(client->events.begin(), client->events.end(),
+                               [&](const wm::AtSpiEvent& event) {
+                                   return event.kind == "enabled" && event.path == clean.path &&
+                                          event.detail == enabled;
+                               });
+        };
         client->DoActionLater(Get(c.opener, c.openerRole), "Press");
         ASSERT_NE(desktop->WaitForWindow(program, c.title), 0u) << "no modal window";
         EXPECT_TRUE(wm::WaitFor([&] { return !Usable(clean); }, 5s))
             << "the clean button still says it is available behind the modal window";
+        EXPECT_TRUE(wm::WaitFor([&] { return heard(0); }, 5s)) << "no change was announced";
         EXPECT_FALSE(Usable(tick));
         EXPECT_NE(client->DoAction(clean, "Press"), std::optional<bool>(true));
         EXPECT_NE(client->DoAction(tick, "Toggle"), std::optional<bool>(true));
@@ -138,6 +151,7 @@ TEST_F(Accessibility, BehindAModalWindowActionsAreRefusedAndDoNothing) {
         EXPECT_EQ(client->DoAction(*cancel, "Press"), std::optional<bool>(true));
         ASSERT_TRUE(wm::WaitFor([&] { return Usable(clean); }, 10s))
             << "the main window stayed blocked";
+        EXPECT_TRUE(wm::WaitFor([&] { return heard(1); }, 5s)) << "no change back was announced";
         EXPECT_TRUE(exists(proj + "/m1.bak"));
         EXPECT_TRUE(exists(proj + "/m2.bak"));
         EXPECT_FALSE(client->HasState(tick, kChecked));

@@ -1,5 +1,6 @@
 #include "GatedAccessible.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include "InputGate.h"
@@ -197,9 +198,27 @@ QString GatedAccessible::localizedActionDescription(const QString& name) const {
 
 void GatedAccessible::doAction(const QString& name) {
     QAccessibleActionInterface* actions = ActionsOf(Inner());
-    if (actions != nullptr && Admitted()) {
-        actions->doAction(name);
+    if (actions == nullptr || !Admitted()) {
+        return;
     }
+    QObject* target = object();
+    if (target == nullptr || target->isWidgetType()) {
+        actions->doAction(name);
+        return;
+    }
+    // A menu item triggers its action at once, and a command that opens a modal window would
+    // hold the request, and the screen reader waiting for its answer, until the window has
+    // gone: the item acts once the request is answered, if the gate still admits it then.
+    const QAccessible::Id self = QAccessible::uniqueId(this);
+    QTimer::singleShot(0, target, [self, name] {
+        auto* gated = dynamic_cast<GatedAccessible*>(QAccessible::accessibleInterface(self));
+        if (gated == nullptr || !gated->Admitted()) {
+            return;
+        }
+        if (QAccessibleActionInterface* later = ActionsOf(gated->Inner())) {
+            later->doAction(name);
+        }
+    });
 }
 
 QStringList GatedAccessible::keyBindingsForAction(const QString& name) const {

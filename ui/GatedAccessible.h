@@ -7,8 +7,9 @@
 // object is its action): the one Qt, or the program's own factory, made for it, behind the
 // input gate (InputGate.h). Where the gate does not admit an action, the widget (not a window)
 // says it is disabled, offers no action (so that a request for one is refused) and takes no
-// text or value; otherwise it is the interface it wraps. It finds the wrapped interface by its
-// id, so that it outlives it harmlessly: both go with their object.
+// text or value; otherwise it is the interface it wraps, except that a menu item acts once the
+// request is answered (and only if the gate still admits it then). It finds the wrapped interface
+// by its id, so that it outlives it harmlessly: both go with their object.
 class GatedAccessible : public QAccessibleInterface,
                         public QAccessibleActionInterface,
                         public QAccessibleEditableTextInterface,

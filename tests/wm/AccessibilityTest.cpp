@@ -100,9 +100,10 @@ std::string Ini(const std::string& proj, const char* files) {
 
 } // namespace
 
-// A modal window over the main window (Settings, the folder chooser): a press on the clean
-// button, a toggle of a tick and a new directory text are refused and do nothing, then or once
-// the window has gone, and the main window's controls say they are not available meanwhile.
+// A modal window over the main window (Settings, the folder chooser), opened through the
+// accessibility bus as well, which answers the request at once: a press on the clean button, a
+// toggle of a tick and a new directory text are refused and do nothing, then or once the window has
+// gone, and the main window's controls say they are not available meanwhile.
 TEST_F(Accessibility, BehindAModalWindowActionsAreRefusedAndDoNothing) {
     struct Case {
         const char* opener;
@@ -131,7 +132,9 @@ TEST_F(Accessibility, BehindAModalWindowActionsAreRefusedAndDoNothing) {
                                           event.detail == enabled;
                                });
         };
-        client->DoActionLater(Get(c.opener, c.openerRole), "Press");
+        // Answered at once, though what it opens is modal.
+        EXPECT_EQ(client->DoAction(Get(c.opener, c.openerRole), "Press"),
+                  std::optional<bool>(true));
         ASSERT_NE(desktop->WaitForWindow(program, c.title), 0u) << "no modal window";
         EXPECT_TRUE(wm::WaitFor([&] { return !Usable(clean); }, 5s))
             << "the clean button still says it is available behind the modal window";

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
-#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <dirent.h>
 #include <fstream>
@@ -338,14 +337,6 @@ std::optional<bool> AtSpiClient::DoAction(const Accessible& object, const QStrin
         return std::nullopt;
     }
     return reply.arguments().at(0).toBool();
-}
-
-void AtSpiClient::DoActionLater(const Accessible& object, const QString& action) {
-    const int index = IndexOf(ActionNames(object), action);
-    QDBusMessage message = QDBusMessage::createMethodCall(object.service, object.path,
-                                                          "org.a11y.atspi.Action", "DoAction");
-    message.setArguments({std::max(index, 0)});
-    bus.asyncCall(message, kCallMs * 12);
 }
 
 std::optional<bool> AtSpiClient::SetText(const Accessible& object, const QString& text) {

@@ -88,9 +88,6 @@ public:
     // DoAction by the action's name: the answer, or nullopt for none but an error (an action
     // that the object does not offer now).
     std::optional<bool> DoAction(const Accessible& object, const QString& action);
-    // The same, not waiting for the answer (an action that opens a modal window answers once
-    // it has closed).
-    void DoActionLater(const Accessible& object, const QString& action);
     // EditableText's SetTextContents: the answer, nullopt for an error.
     std::optional<bool> SetText(const Accessible& object, const QString& text);
 

@@ -1,5 +1,6 @@
 #include "GatedAccessible.h"
 
+#include <QAction>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,10 +13,10 @@ QAccessibleInterface* GatedAccessible::Gated(QAccessibleInterface* child) {
     if (child == nullptr || dynamic_cast<GatedAccessible*>(child) != nullptr) {
         return child;
     }
-    QObject* object = child->object();
     // A widget's interface is gated as it is made; one without an object (a row of a list) is
-    // gated by its list.
-    if (object == nullptr || object->isWidgetType()) {
+    // gated by its list; the application's is not an action's way in.
+    auto* object = qobject_cast<QAction*>(child->object());
+    if (object == nullptr) {
         return child;
     }
     // The newest interface registered for the object is the one Qt finds for it.

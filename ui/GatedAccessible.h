@@ -17,8 +17,8 @@ class GatedAccessible : public QAccessibleInterface,
 public:
     explicit GatedAccessible(QAccessibleInterface* inner);
 
-    // `child` as assistive technology gets it: behind the gate when it stands for an object that
-    // is no widget (a menu item), registered once; as it is otherwise.
+    // `child` as assistive technology gets it: behind the gate when it stands for an action (a
+    // menu item), registered once; as it is otherwise.
     static QAccessibleInterface* Gated(QAccessibleInterface* child);
 
     // Deletes the interfaces made so far for `object`, the wrapped one with this, so that the

@@ -3,12 +3,15 @@
 #include <QObject>
 #include <chrono>
 
+#include "InputGate.h"
+
 class QWidget;
 
 // Keeps the windows alive while a clean runs synchronously on the user-interface thread: about
 // every Interval() of the walk the event loop runs once, so the windows repaint and the window
 // system's pings (_NET_WM_PING, the hung-window test of Windows) are answered. While it lives:
-// - keys, clicks and other input are dropped, never handled;
+// - keys, clicks and other input are dropped, never handled, and assistive technology's actions
+//   are refused (InputGate::Hold);
 // - a close request from the window system for `mainWindow` is handled as a termination
 //   signal (RequestTermination): the walk stops after the entry in hand, and then the window
 //   closes, storing its settings, and the program ends; one for another window is ignored;
@@ -43,6 +46,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    InputGate::Hold gate;
     QWidget* mainWindow;
     std::chrono::steady_clock::time_point next;
 };

@@ -32,6 +32,8 @@ TfrmLog::TfrmLog(QWidget* parent)
     InstallAccessibleInterfaces();
     ButtonKeys::Install();
     ui->setupUi(this);
+    // Its lines are read, never ticked or pressed.
+    MarkReadOnlyLines(ui->ListView);
     // Only the main window's closing ends the program, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
 

@@ -4,7 +4,11 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QTimer>
 #include <QWindow>
+#include <functional>
+
+#include "InputGate.h"
 
 namespace {
 
@@ -61,7 +65,7 @@ public:
         }
         const QModelIndex index = Index();
         const Qt::ItemFlags flags = index.flags();
-        if (!flags.testFlag(Qt::ItemIsEnabled) || !view->isEnabled()) {
+        if (!flags.testFlag(Qt::ItemIsEnabled) || !view->isEnabled() || !InputGate::Admits(view)) {
             state.disabled = true;
         }
         if (!view->isVisible() || !view->viewport()->rect().intersects(view->visualRect(index))) {
@@ -92,6 +96,9 @@ public:
     }
 
     QStringList actionNames() const override {
+        if (!InputGate::Admits(view)) {
+            return {};
+        }
         if (Ticks()) {
             return {toggleAction()};
         }
@@ -140,11 +147,29 @@ private:
     int row;
 };
 
+// Calls `focused` whenever the watched widget takes the focus.
+class FocusWatcher : public QObject {
+public:
+    explicit FocusWatcher(std::function<void()> focused) : focused(std::move(focused)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            focused();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> focused;
+};
+
 } // namespace
 
 ItemListAccessible::ItemListAccessible(QListView* view, QComboBox* choiceOf)
     : QAccessibleWidget(view, QAccessible::List), choiceOf(choiceOf),
-      watcher(std::make_unique<QObject>()) {
+      watcher(std::make_unique<FocusWatcher>([this] { FocusEntered(); })) {
+    view->installEventFilter(watcher.get());
     QAbstractItemModel* model = view->model();
     if (model == nullptr) {
         return;
@@ -223,6 +248,31 @@ void ItemListAccessible::ForgetRows() {
         QAccessible::deleteAccessibleInterface(id);
     }
     rows.clear();
+}
+
+void ItemListAccessible::FocusEntered() {
+    // After the list's own focus event, which Qt sends once the focus has moved: then a screen
+    // reader goes on to the row and reads its name and tick.
+    QTimer::singleShot(0, watcher.get(), [this] {
+        QListView* view = View();
+        if (view == nullptr || !view->hasFocus() || view->model() == nullptr) {
+            return;
+        }
+        if (!view->currentIndex().isValid()) {
+            const QModelIndex first =
+                view->model()->index(0, view->modelColumn(), view->rootIndex());
+            if (!first.isValid() || view->selectionModel() == nullptr) {
+                return;
+            }
+            view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        }
+        if (QAccessible::isActive()) {
+            if (QAccessibleInterface* row = child(view->currentIndex().row())) {
+                QAccessibleEvent event(row, QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    });
 }
 
 void ItemListAccessible::AnnounceTicks(int first, int last) {

@@ -2,11 +2,15 @@
 // accessibility interfaces, as a screen reader's bridge asks them.
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,7 +24,9 @@
 #include "FormMain.h"
 #include "FormSettings.h"
 #include "IniValue.h"
+#include "InputGate.h"
 #include "TempTree.h"
+#include "WaitFor.h"
 
 using namespace testtree;
 
@@ -156,4 +162,113 @@ TEST_F(FormMainAccess, WindowsAreWindowsListsAreNamedAndPanelsArePanels) {
     EXPECT_EQ(Accessible(frmMain)->role(), QAccessible::Window);
     EXPECT_EQ(Accessible(frmMain->findChild<QMenu*>("miView"))->role(), QAccessible::PopupMenu);
     EXPECT_EQ(Accessible(frmSettings)->role(), QAccessible::Dialog);
+}
+
+// What is only read offers nothing to do, and a picture has a name: the log window's lines are
+// list items with no toggle (Qt's would select the line), the About window's picture and a
+// message box's icon are named.
+TEST_F(FormMainAccess, ReadOnlyLinesOfferNoActionAndPicturesHaveNames) {
+    frmLog->show();
+    TfrmLog::OnLog(frmLog, "one line");
+    TfrmLog::OnLog(frmLog, "another line");
+    frmLog->tmrUpdateTimer();
+    QAccessibleInterface* lines = Accessible(frmLog->findChild<QListView*>("ListView"));
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->childCount(), 2);
+    for (int i = 0; i < lines->childCount(); ++i) {
+        QAccessibleInterface* line = lines->child(i);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->role(), QAccessible::ListItem);
+        EXPECT_FALSE(line->state().checkable);
+        const QAccessibleActionInterface* actions = line->actionInterface();
+        EXPECT_TRUE(actions == nullptr || actions->actionNames().isEmpty())
+            << actions->actionNames().join(',').toStdString();
+    }
+    EXPECT_EQ(lines->child(1)->text(QAccessible::Name).toStdString(), "another line");
+
+    QAccessibleInterface* picture = Accessible(frmAbout->findChild<QLabel*>("ProgramIcon"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->text(QAccessible::Name).toStdString(), "Program picture");
+
+    for (const auto& [icon, name] : std::vector<std::pair<QMessageBox::Icon, QString>>{
+             {QMessageBox::Warning, "Warning"},
+             {QMessageBox::Critical, "Error"},
+             {QMessageBox::Information, "Information"},
+             {QMessageBox::Question, "Question"}}) {
+        QMessageBox box(icon, "Title", "Text", QMessageBox::Ok, frmMain);
+        box.show();
+        auto* label = box.findChild<QLabel*>("qt_msgboxex_icon_label");
+        ASSERT_NE(label, nullptr);
+        QAccessibleInterface* iconAccessible = Accessible(label);
+        ASSERT_NE(iconAccessible, nullptr);
+        EXPECT_EQ(iconAccessible->role(), QAccessible::Graphic);
+        EXPECT_EQ(iconAccessible->text(QAccessible::Name).toStdString(), name.toStdString());
+        box.close();
+    }
+}
+
+// A control is reached by assistive technology only where a click would: behind a modal window
+// and while a walk holds the gate, a button, a tick, the directory field and a menu item offer no
+// action, take no text and say they are disabled; once the gate opens they act again.
+TEST_F(FormMainAccess, BehindAModalWindowAndDuringAWalkControlsOfferNothing) {
+    frmMain->show();
+    QListWidget* files = List("chboxFiles");
+    auto* clean = frmMain->findChild<QPushButton*>("btnClean");
+    auto* field = frmMain->findChild<QLineEdit*>("edProjectDir");
+    field->setText(QString::fromStdString(tmp.path()));
+    QAccessibleInterface* button = Accessible(clean);
+    QAccessibleInterface* tick = Accessible(files)->child(0);
+    QAccessibleInterface* edit = Accessible(field);
+    QAccessibleInterface* bar = Accessible(frmMain->menuBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->childCount(), 0);
+    QAccessibleInterface* menu = bar->child(0);
+    const auto offers = [](QAccessibleInterface* object) {
+        const QAccessibleActionInterface* actions = object->actionInterface();
+        return actions != nullptr && !actions->actionNames().isEmpty();
+    };
+    const auto usable = [&] {
+        return offers(button) && offers(tick) && offers(menu) && !button->state().disabled &&
+               !tick->state().disabled && !edit->state().disabled && !menu->state().disabled;
+    };
+    ASSERT_TRUE(usable());
+    ASSERT_FALSE(frmMain->windowState().testFlag(Qt::WindowMinimized));
+
+    const auto triesEverything = [&] {
+        EXPECT_FALSE(offers(button));
+        EXPECT_FALSE(offers(tick));
+        EXPECT_FALSE(offers(menu));
+        EXPECT_TRUE(button->state().disabled);
+        EXPECT_TRUE(tick->state().disabled);
+        EXPECT_TRUE(edit->state().disabled);
+        EXPECT_TRUE(menu->state().disabled);
+        tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(files->item(0)->checkState(), Qt::Unchecked);
+        edit->editableTextInterface()->replaceText(0, -1, "/");
+        edit->setText(QAccessible::Value, "/");
+        EXPECT_EQ(field->text(), QString::fromStdString(tmp.path()));
+        // The window itself is still a window, not a disabled control.
+        EXPECT_FALSE(Accessible(frmMain)->state().disabled);
+    };
+
+    {
+        SCOPED_TRACE("behind a modal window");
+        QDialog modal(frmMain);
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.show();
+        ASSERT_TRUE(testtree::WaitFor([&] { return !usable(); }, std::chrono::seconds(5)));
+        triesEverything();
+        // The modal window's own controls are reached.
+        EXPECT_FALSE(Accessible(&modal)->state().disabled);
+        modal.close();
+        ASSERT_TRUE(testtree::WaitFor(usable, std::chrono::seconds(5)));
+    }
+    {
+        SCOPED_TRACE("during a walk");
+        const InputGate::Hold walk;
+        triesEverything();
+    }
+    EXPECT_TRUE(usable());
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(files->item(0)->checkState(), Qt::Checked);
 }

@@ -1,0 +1,351 @@
+#include "AtSpiClient.h"
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "Desktop.h"
+
+namespace wm {
+
+namespace {
+
+constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
+constexpr int kCallMs = 5000;
+
+// Starts `argv` with its standard output into a pipe; the first line it writes, within `limit`.
+pid_t SpawnForLine(const std::vector<std::string>& argv,
+                   const std::map<std::string, std::string>& env, std::string& line) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        for (const auto& [key, value] : env) {
+            setenv(key.c_str(), value.c_str(), 1);
+        }
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    char c = 0;
+    // dbus-daemon writes its address at once or ends.
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    close(fds[0]);
+    return pid;
+}
+
+// The processes whose parent is this one: those it started and those it adopted.
+std::vector<pid_t> Children() {
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return children;
+    }
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) {
+            continue;
+        }
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(text.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == self) {
+            children.push_back(pid);
+        }
+    }
+    closedir(proc);
+    return children;
+}
+
+QDBusMessage BusCall(QDBusConnection& bus, const QString& service, const QString& path,
+                     const QString& interface, const QString& method,
+                     const QList<QVariant>& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, kCallMs);
+}
+
+} // namespace
+
+bool AtSpiBuses::Available() {
+    return access(kLauncher, X_OK) == 0 && access("/usr/libexec/at-spi2-registryd", X_OK) == 0;
+}
+
+AtSpiBuses::AtSpiBuses(const std::string& dir) : runtime(dir + "/runtime") {
+    testtree::mkdirp(runtime);
+    chmod(runtime.c_str(), 0700);
+    // Orphans of what the launcher starts (its bus, the registry that the bus starts) come to
+    // this process, which ends them by their pids.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const std::string config = dir + "/session.conf";
+    testtree::touch(config,
+                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                    "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                    "<busconfig><type>session</type><listen>unix:dir=" +
+                        dir +
+                        "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                        "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    sessionBus = SpawnForLine(
+        {"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"}, {}, session);
+    if (session.empty()) {
+        throw std::runtime_error("the private session bus gave no address");
+    }
+    const std::map<std::string, std::string> env = {{"DBUS_SESSION_BUS_ADDRESS", session},
+                                                    {"XDG_RUNTIME_DIR", runtime},
+                                                    {"GSETTINGS_BACKEND", "memory"}};
+    launcher = Spawn({kLauncher, "--launch-immediately"}, env, "", true);
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(session),
+                                                        QStringLiteral("qc-private-session"));
+    QString address;
+    WaitFor(
+        [&] {
+            const QDBusMessage reply =
+                BusCall(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", {});
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                address = reply.arguments().at(0).toString();
+            }
+            return !address.isEmpty();
+        },
+        std::chrono::seconds(20));
+    if (!address.isEmpty()) {
+        // As a screen reader switches it on.
+        BusCall(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
+                 QVariant::fromValue(QDBusVariant(true))});
+    }
+    bus = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("qc-private-session"));
+    a11y = address.toStdString();
+    if (a11y.empty()) {
+        Shutdown();
+        throw std::runtime_error("the accessibility bus did not come up within 20 s");
+    }
+}
+
+AtSpiBuses::~AtSpiBuses() {
+    Shutdown();
+}
+
+void AtSpiBuses::Shutdown() {
+    Stop(launcher);
+    launcher = -1;
+    // What the launcher left: its bus and the registry, adopted; then the session bus.
+    for (const pid_t child : Children()) {
+        if (child != sessionBus) {
+            Stop(child);
+        }
+    }
+    Stop(sessionBus);
+    sessionBus = -1;
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+AtSpiClient::AtSpiClient(const std::string& address)
+    : name(QStringLiteral("qc-atspi-client")),
+      bus(QDBusConnection::connectToBus(QString::fromStdString(address), name)) {
+    if (!bus.isConnected()) {
+        throw std::runtime_error("cannot connect to the accessibility bus");
+    }
+    bus.connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
+                SLOT(OnStateChanged(QDBusMessage)));
+    bus.connect(QString(), QString(), "org.a11y.atspi.Event.Focus", "Focus", this,
+                SLOT(OnFocus(QDBusMessage)));
+}
+
+AtSpiClient::~AtSpiClient() {
+    bus = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(name);
+}
+
+void AtSpiClient::Listen() {
+    for (const char* event : {"object:state-changed", "focus:"}) {
+        BusCall(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                "org.a11y.atspi.Registry", "RegisterEvent",
+                {QString::fromLatin1(event), QStringList{}, QString()});
+    }
+}
+
+void AtSpiClient::Pump() {
+    QCoreApplication::processEvents();
+}
+
+void AtSpiClient::OnStateChanged(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() >= 2) {
+        events.push_back({args.at(0).toString(), args.at(1).toInt(), message.path()});
+    }
+}
+
+void AtSpiClient::OnFocus(const QDBusMessage& message) {
+    events.push_back({QStringLiteral("Focus"), 0, message.path()});
+}
+
+QDBusMessage AtSpiClient::Call(const Accessible& object, const QString& interface,
+                               const QString& method, const QList<QVariant>& arguments) {
+    return BusCall(bus, object.service, object.path, interface, method, arguments);
+}
+
+std::optional<Accessible> AtSpiClient::WaitForApplication(const QString& application,
+                                                          std::chrono::milliseconds limit) {
+    std::optional<Accessible> found;
+    WaitFor(
+        [&] {
+            for (const Accessible& app :
+                 Children({"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"})) {
+                if (Name(app) == application && !Children(app).empty()) {
+                    found = app;
+                }
+            }
+            return found.has_value();
+        },
+        limit);
+    return found;
+}
+
+std::vector<Accessible> AtSpiClient::Children(const Accessible& object) {
+    std::vector<Accessible> children;
+    const QDBusMessage reply = Call(object, "org.a11y.atspi.Accessible", "GetChildren");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return children;
+    }
+    const auto argument = reply.arguments().at(0).value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> service >> path;
+        argument.endStructure();
+        children.push_back({service, path.path()});
+    }
+    argument.endArray();
+    return children;
+}
+
+QString AtSpiClient::Name(const Accessible& object) {
+    const QDBusMessage reply =
+        Call(object, "org.freedesktop.DBus.Properties", "Get",
+             {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return {};
+    }
+    return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
+}
+
+QString AtSpiClient::RoleName(const Accessible& object) {
+    const QDBusMessage reply = Call(object, "org.a11y.atspi.Accessible", "GetRoleName");
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+               ? reply.arguments().at(0).toString()
+               : QString();
+}
+
+std::optional<Accessible> AtSpiClient::Find(const Accessible& from, const QString& wanted,
+                                            const QString& role) {
+    for (const Accessible& child : Children(from)) {
+        if (Name(child) == wanted && RoleName(child) == role) {
+            return child;
+        }
+        if (auto below = Find(child, wanted, role)) {
+            return below;
+        }
+    }
+    return std::nullopt;
+}
+
+bool AtSpiClient::HasState(const Accessible& object, int bit) {
+    const QDBusMessage reply = Call(object, "org.a11y.atspi.Accessible", "GetState");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return false;
+    }
+    QList<uint> words;
+    reply.arguments().at(0).value<QDBusArgument>() >> words;
+    const int word = bit / 32;
+    return word < words.size() && ((words.at(word) >> (bit % 32)) & 1u) != 0;
+}
+
+std::vector<QString> AtSpiClient::ActionNames(const Accessible& object) {
+    std::vector<QString> names;
+    const QDBusMessage reply = Call(object, "org.a11y.atspi.Action", "GetActions");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return names;
+    }
+    const auto argument = reply.arguments().at(0).value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString actionName, description, keys;
+        argument.beginStructure();
+        argument >> actionName >> description >> keys;
+        argument.endStructure();
+        names.push_back(actionName);
+    }
+    argument.endArray();
+    return names;
+}
+
+namespace {
+int IndexOf(const std::vector<QString>& names, const QString& action) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == action) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+} // namespace
+
+std::optional<bool> AtSpiClient::DoAction(const Accessible& object, const QString& action) {
+    // A client knows the index from the list it read before; the object is asked for the
+    // action at that index, whatever it offers now. An action not offered is asked at 0.
+    const int index = std::max(IndexOf(ActionNames(object), action), 0);
+    const QDBusMessage reply = Call(object, "org.a11y.atspi.Action", "DoAction", {index});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    return reply.arguments().at(0).toBool();
+}
+
+std::optional<bool> AtSpiClient::SetText(const Accessible& object, const QString& text) {
+    const QDBusMessage reply =
+        Call(object, "org.a11y.atspi.EditableText", "SetTextContents", {text});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    return reply.arguments().at(0).toBool();
+}
+
+} // namespace wm

@@ -469,10 +469,6 @@ PairResult RunPair(const std::string& pair, int k, int m, SharedLines* shared, b
     return result;
 }
 
-std::string PairName(int k, int m) {
-    return std::to_string(k) + ":" + (m < 0 ? "none" : kMutations[m].name);
-}
-
 std::string Report(int k, int m, const PairResult& result) {
     std::ostringstream text;
     for (const Violation& violation : result.violations) {
@@ -544,7 +540,7 @@ void RunWorker(const std::string& base, const std::vector<std::pair<int, int>>& 
         const auto [k, m] = pairs[i];
         const PairResult result = RunPair(base + "/p" + std::to_string(i), k, m, shared, false);
         for (const Violation& violation : result.violations) {
-            file << violation.kind << "\t" << PairName(k, m) << "\tstep " << k << " ("
+            file << violation.kind << "\t" << k << "\t" << m << "\tstep " << k << " ("
                  << (result.stopCall.empty() ? "not reached" : result.stopCall) << "), mutation "
                  << kMutations[m].name << ": " << violation.text << "\n";
         }
@@ -620,8 +616,8 @@ TEST_F(Adversary, EveryStepEveryMutation) {
     int untrue = 0;
     int trash = 0;
     int other = 0;
-    std::map<std::string, int> failingPairs;
-    std::string report;
+    // By pair, in order of step and mutation, whichever worker ran it.
+    std::map<std::pair<int, int>, std::vector<std::string>> failing;
     for (int w = 0; w < workers; ++w) {
         std::ifstream file(base + "/worker-" + std::to_string(w) + ".txt");
         for (std::string line; std::getline(file, line);) {
@@ -629,19 +625,41 @@ TEST_F(Adversary, EveryStepEveryMutation) {
                 ++done;
                 continue;
             }
-            const int kind = line[0] - '0';
+            std::istringstream fields(line);
+            int kind = 0;
+            int k = 0;
+            int m = 0;
+            fields >> kind >> k >> m;
             (kind == Violation::Outside  ? outside
              : kind == Violation::Untrue ? untrue
              : kind == Violation::Trash  ? trash
                                          : other)++;
-            const auto tab = line.find('\t', 2);
-            ++failingPairs[line.substr(2, tab - 2)];
-            report += line.substr(tab + 1) + "\n";
+            std::string text;
+            std::getline(fields >> std::ws, text);
+            failing[{k, m}].push_back(text);
         }
     }
-    std::cout << report;
-    for (const auto& [name, count] : failingPairs) {
-        std::cout << "failing pair " << name << " (" << count << ")\n";
+    std::map<int, std::vector<int>> stepsFailing; // by mutation
+    for (const auto& [pair, texts] : failing) {
+        for (const std::string& text : texts) {
+            std::cout << text << "\n";
+        }
+        stepsFailing[pair.second].push_back(pair.first);
+    }
+    for (const auto& [m, ks] : stepsFailing) {
+        std::cout << "failing: " << kMutations[m].name << " at k =";
+        for (std::size_t i = 0; i < ks.size(); ++i) {
+            std::size_t j = i;
+            while (j + 1 < ks.size() && ks[j + 1] == ks[j] + 1) {
+                ++j;
+            }
+            std::cout << (i == 0 ? " " : ", ") << ks[i];
+            if (j > i) {
+                std::cout << "-" << ks[j];
+            }
+            i = j;
+        }
+        std::cout << "\n";
     }
     std::cout << "adversary: " << steps << " steps x " << kMutationCount << " mutations explored, "
               << outside << " outside changes, " << untrue << " untrue lines";

@@ -164,7 +164,10 @@ std::string ChildString(pid_t pid, unsigned long long address) {
     char piece[64];
     while (text.size() < PATH_MAX) {
         iovec local{piece, sizeof piece};
-        iovec remote{reinterpret_cast<void*>(address + text.size()), sizeof piece};
+        // An address of the child's, never dereferenced here.
+        iovec remote{reinterpret_cast<void*>( // NOLINT(performance-no-int-to-ptr)
+                         address + text.size()),
+                     sizeof piece};
         const ssize_t got = process_vm_readv(pid, &local, 1, &remote, 1, 0);
         if (got <= 0) {
             // The last bytes of a mapping: one byte at a time.

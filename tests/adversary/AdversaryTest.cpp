@@ -608,7 +608,7 @@ TEST_F(Adversary, EveryStepEveryMutation) {
     }
     for (const pid_t child : children) {
         int status = 0;
-        EXPECT_TRUE(testtree::EndedWithin(child, 600s, status)) << "a worker did not end in 600 s";
+        EXPECT_TRUE(testtree::EndedWithin(child, 240s, status)) << "a worker did not end in 240 s";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker status " << status;
     }
     std::size_t done = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FileUtils.h"
+#include "WalkSeamTesting.h"
 #include "Win32.h"
 #include "WinPath.h"
 
@@ -73,6 +74,8 @@ struct TSearchRec::Platform {
                        (realDirectory ? faDirectory : 0);
             held.entryId = static_cast<std::uint64_t>(entry->FileId.QuadPart);
             held.entryIsDirectory = realDirectory;
+            walk_seam_testing::Reach(walk_seam_testing::Seam::Listed, held.path, held.entryName,
+                                     held.entryId);
             return 0;
         }
     }

@@ -549,7 +549,11 @@ void RunWorker(const std::string& base, const std::vector<std::pair<int, int>>& 
 }
 
 TEST_F(Adversary, EveryStepEveryMutation) {
-    const PairResult baseline = RunPair(dir / "base", 0, -1, shared, false);
+    // Every pair lies at the same depth: the walk's and the trash's calls per path component
+    // (realpath, the trash's parents made) would otherwise number the steps differently.
+    const std::string base = dir / "pairs";
+    testtree::mkdirp(base);
+    const PairResult baseline = RunPair(base + "/base", 0, -1, shared, false);
     ASSERT_TRUE(baseline.violations.empty()) << Report(0, -1, baseline);
     const int steps = baseline.calls;
     ASSERT_GT(steps, 0);
@@ -567,7 +571,7 @@ TEST_F(Adversary, EveryStepEveryMutation) {
             m = name == kMutations[i].name ? i : m;
         }
         ASSERT_GE(m, 0) << "no mutation " << name;
-        const PairResult result = RunPair(dir / "replay", k, m, shared, true);
+        const PairResult result = RunPair(base + "/replay", k, m, shared, true);
         std::cout << "mutation " << name << ": " << kMutations[m].what << ", before step " << k
                   << " of " << steps << "\n";
         for (const std::string& call : result.trace) {
@@ -588,8 +592,6 @@ TEST_F(Adversary, EveryStepEveryMutation) {
 
     // Each pair is a fork and a tree: a few workers run them side by side.
     const int workers = 4;
-    const std::string base = dir / "pairs";
-    testtree::mkdirp(base);
     std::vector<pid_t> children;
     for (int w = 0; w < workers; ++w) {
         const pid_t pid = fork();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FileUtils.h"
+#include "WalkSeamTesting.h"
 #include "Win32.h"
 #include "WinEntry.h"
 #include "WinPath.h"
@@ -87,6 +88,8 @@ struct TSearchRec::Platform {
             rec.Attr = kind.attr;
             held.entryId = static_cast<std::uint64_t>(entry->FileId.QuadPart);
             held.entryIsDirectory = kind.realDirectory;
+            walk_seam_testing::Reach(walk_seam_testing::Seam::Listed, held.path, held.entryName,
+                                     held.entryId);
             return 0;
         }
     }

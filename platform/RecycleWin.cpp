@@ -11,6 +11,7 @@
 #include "DirRef.h"
 #include "RecycleTesting.h"
 #include "SystemModal.h"
+#include "WalkSeamTesting.h"
 #include "Win32.h"
 #include "WinPath.h"
 
@@ -61,6 +62,8 @@ int SendToRecycleBin(DirRef dir, const std::string& name) {
     if (const DWORD refused = CheckNamesTheEntry(*dir, from); refused != 0) {
         return static_cast<int>(refused);
     }
+    walk_seam_testing::Reach(walk_seam_testing::Seam::Recycling, dir->path, dir->entryName,
+                             dir->entryId);
     from.push_back(L'\0');
     from.push_back(L'\0');
     SHFILEOPSTRUCTW request{};

@@ -48,7 +48,8 @@ TEST(AppPathsWin, AnInstalledOrUnwritableProgramKeepsThemInTheLocalAppData) {
     ASSERT_NE(U8(programFiles), U8(programFilesX86)) << "a 64-bit system has both";
     // Folders of this run's own in the prefix that every run shares, removed however the test
     // ends: one that an earlier run left behind cannot change what this one sees.
-    const std::string own = " " + std::to_string(GetCurrentProcessId());
+    std::string own = " ";
+    own += std::to_string(GetCurrentProcessId());
     struct RemovedAtTheEnd {
         std::vector<fs::path> folders;
         ~RemovedAtTheEnd() {

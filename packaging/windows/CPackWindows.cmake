@@ -63,6 +63,7 @@ set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS [=[
   Call QcCloseRunning
   Call QcRemoveOlder
   SetOutPath "$INSTDIR"
+  SetDateSave on
 ]=])
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
   Call un.QcCloseRunning

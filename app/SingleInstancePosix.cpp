@@ -266,7 +266,7 @@ SingleInstance::SingleInstance(const std::string& iniPath) : state(std::make_uni
     }
     const std::string name = InstanceName(iniPath);
     UniqueFd lock(openat(state->dir.get(), (name + ".lock").c_str(),
-                               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.ok()) {
         return;
     }

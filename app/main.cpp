@@ -12,6 +12,7 @@
 #include "FileVersion.h"
 #include "FormMain.h"
 #include "ProcessEnd.h"
+#include "SessionBus.h"
 #include "SingleInstance.h"
 
 namespace {
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     if (!PrepareDisplayPlatform("quarnel-clean")) {
         return 1;
     }
+    // Before the application object too, whose accessibility bridge reaches for the bus.
+    PrepareSessionBus();
     Application app(argc, argv);
     int status = 0;
     try {

@@ -11,8 +11,9 @@ class QWidget;
 // running one a request to show its window, and ends.
 //   - Linux: a flock() lock and a local (AF_UNIX) socket, both in $XDG_RUNTIME_DIR. The socket
 //     is named through the directory's descriptor (/proc/self/fd/N/...), so that its address
-//     fits whatever the directory's path. The running instance reads one short request of each
-//     peer within a second, answers it and closes; it holds only a few peers at a time and
+//     fits whatever the directory's path and names the directory checked (without /proc
+//     nothing listens, and later starts say so). The running instance reads one short request of
+//     each peer within a second, answers it and closes; it holds only a few peers at a time and
 //     drops the rest, so that no client holds its descriptors.
 //   - Windows: a named mutex in the session's namespace and a hidden message window, which the
 //     later start finds, allows to take the foreground, and posts the request to.
@@ -30,10 +31,11 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when a running instance took the request: this start is to end at once, without
-    // reading or writing the settings. False when this start is the running one, when no lock
-    // could be had, or (Linux) when the session has no $XDG_RUNTIME_DIR fit for use (absolute, a
-    // directory of the user's own that nobody else may enter): then it runs normally.
+    // True when a running instance took the request (or, busy, has it waiting): this start is
+    // to end at once, without reading or writing the settings. False when this start is the running
+    // one, when no lock could be had, or (Linux) when the session has no $XDG_RUNTIME_DIR fit for
+    // use (absolute, a directory of the user's own that nobody else may enter): then it runs
+    // normally.
     bool HandedOver() const { return handedOver; }
 
     // True when a running instance holds the lock but could not be reached within a few seconds

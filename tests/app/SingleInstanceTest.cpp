@@ -246,15 +246,18 @@ TEST(SingleInstance, TheSocketIsTheUsersAloneAndAnotherUsersRequestIsRefused) {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     EXPECT_EQ(heard(geteuid()), 0) << "the user's own request went unanswered";
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "another user's peer needs a run as root";
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chmod((tmp / "runtime").c_str(), 0711), 0);
+        ASSERT_EQ(chmod(socketPath.c_str(), 0666), 0);
+        constexpr uid_t kSpareUid = 65534;
+        EXPECT_EQ(heard(kSpareUid), 1) << "another user's request was not refused";
     }
-    ASSERT_EQ(chmod((tmp / "runtime").c_str(), 0711), 0);
-    ASSERT_EQ(chmod(socketPath.c_str(), 0666), 0);
-    constexpr uid_t kSpareUid = 65534;
-    EXPECT_EQ(heard(kSpareUid), 1) << "another user's request was not refused";
 
     kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitCode(), 0);
+    if (!root) {
+        GTEST_SKIP() << "another user's peer needs a run as root";
+    }
 }

@@ -15,7 +15,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-void EndBeforeWaylandTeardown() {
+void EndBeforeWaylandTeardown(int status) {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         return;
     }
@@ -28,5 +28,5 @@ void EndBeforeWaylandTeardown() {
     __lsan_do_leak_check();
 #endif
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(status);
 }

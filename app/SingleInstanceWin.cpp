@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "RaiseWindow.h"
+
 namespace {
 // The class of the hidden message window through which the running instance hears of later
 // starts; its window name tells which settings file it is for.
@@ -55,11 +57,7 @@ bool SendRaiseRequest(const std::wstring& name) {
 }
 
 void Raise(QWidget* window) {
-    if (window->isMinimized()) {
-        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    }
-    window->raise();
-    window->activateWindow();
+    RaiseWindow(window);
     // Qt only flashes the task bar button of a program that is not in the foreground; the
     // later start allowed this one to take it.
     if (QGuiApplication::platformName() == QLatin1String("windows")) {
@@ -118,6 +116,7 @@ SingleInstance::SingleInstance(const std::string& iniPath) : state(std::make_uni
         break;
     case WAIT_TIMEOUT:
         handedOver = SendRaiseRequest(name);
+        unanswered = !handedOver;
         return;
     default:
         return;

@@ -1,5 +1,6 @@
 // The process entry: the command line's options, the platform, the application object, the
 // one running instance, the four windows and the message loop.
+#include <QMessageBox>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "FindFile.h"
 #include "FormMain.h"
 #include "ProcessEnd.h"
+#include "SessionBus.h"
 #include "SingleInstance.h"
 
 namespace {
@@ -46,14 +48,24 @@ int main(int argc, char** argv) {
     if (!PrepareDisplayPlatform("quarnel-clean")) {
         return 1;
     }
+    // Before the application object too, whose accessibility bridge reaches for the bus.
+    PrepareSessionBus();
     Application app(argc, argv);
+    int status = 0;
     try {
         app.Title = QStringLiteral("Quarnel project cleaner");
         const std::string exeName = ExeName();
         SingleInstance instance(IniFilePath(exeName));
         // A second start that handed over to the running one ends here, with nothing read or
-        // stored (and past the same end as the first, below).
-        if (!instance.HandedOver()) {
+        // stored (and past the same end as the first, below); so does one that could not reach
+        // the running one, having said so.
+        if (instance.Unanswered()) {
+            QMessageBox::warning(nullptr, app.Title,
+                                 QStringLiteral("The program is already running with the same "
+                                                "settings file, but does not answer. Switch to "
+                                                "its window, or end it and start again."));
+            status = 1;
+        } else if (!instance.HandedOver()) {
             const AppWindows windows(exeName, AppWindows::Dialogs::AfterFirstPaint);
             instance.RaiseOnRequest(&windows.Main());
             app.CloseOnTerminationSignals(&windows.Main());
@@ -63,6 +75,6 @@ int main(int argc, char** argv) {
     } catch (...) {
         Application::ShowCurrentException();
     }
-    EndBeforeWaylandTeardown();
-    return 0;
+    EndBeforeWaylandTeardown(status);
+    return status;
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -40,6 +41,17 @@ void SetInTopmostBand(QWidget& widget, bool on) {
     if (QWindow* window = widget.windowHandle()) {
         window->setFlags(window->flags().setFlag(Qt::WindowStaysOnTopHint, on));
     }
+}
+
+void Unminimize(QWidget& modal) {
+    for (QWidget* widget = &modal; widget != nullptr;
+         widget = widget->parentWidget() != nullptr ? widget->parentWidget()->window() : nullptr) {
+        if (widget->isMinimized()) {
+            widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+        }
+    }
+    modal.raise();
+    modal.activateWindow();
 }
 
 template <class List> bool Holds(const List& list, const QWidget* widget) {
@@ -81,6 +93,14 @@ bool ModalStacking::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::WindowActivate) {
         std::erase(activated, widget);
         activated.emplace_back(widget);
+        return false;
+    }
+    if (type == QEvent::WindowStateChange && widget->isModal() && widget->isMinimized()) {
+        // A window manager that offers to minimize a dialog whatever its hints say (openbox
+        // does) takes the owner with it, and the program looks hung, its other windows blocked
+        // by a window that cannot be seen. The modal window stays up: once the change is done,
+        // it comes back, its owner with it and it above.
+        QTimer::singleShot(0, widget, [widget] { Unminimize(*widget); });
         return false;
     }
     if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous()) {

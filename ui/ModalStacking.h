@@ -12,7 +12,10 @@
 // (Qt::WindowStaysOnTopHint, the log window and an always-on-top main window) steps out of the
 // topmost band, and once the last of them has gone it steps back in and so above the others
 // again, the one active last on top. A window that stays on top and is shown meanwhile comes up
-// out of the band too.
+// out of the band too. A modal window that the window manager minimizes (openbox offers it
+// whatever the dialog's hints say, and takes the owner along) comes back at once, its owners
+// with it, above them: else the program's other windows would stay blocked by a window that
+// cannot be seen.
 // Install it as an event filter of the application object; it watches the non-spontaneous
 // showing and hiding of top-level windows (a minimized dialog is still up) and acts on the GUI
 // thread only. The windows keep their own flags: only their place in the stack changes.

@@ -1,9 +1,13 @@
 // The one running instance per settings file, with two real processes of the built program on
 // the offscreen platform: whether the second start hands over and ends, by what the session's
 // runtime directory is. (Raising the window under a window manager: tests/wm.)
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -46,9 +50,13 @@ TEST(SingleInstance, ASecondStartHandsOverOnlyThroughARuntimeDirectoryOfTheUsers
         const char* name;
         mode_t mode; // 0: XDG_RUNTIME_DIR unset
         bool handsOver;
+        // Below the test's tree; longer than a socket's address holds in the last case.
+        std::string runtime = "runtime";
     };
+    const std::string tooLong = "runtime/" + std::string(60, 'r') + "/" + std::string(60, 'r');
     for (const Case& c : {Case{"private", 0700, true}, Case{"open to the group", 0750, false},
-                          Case{"unset", 0, false}}) {
+                          Case{"unset", 0, false},
+                          Case{"a path too long for a socket's address", 0700, true, tooLong}}) {
         SCOPED_TRACE(c.name);
         TempDir tmp;
         const std::string exe = tmp / "quarnel-clean";
@@ -63,9 +71,9 @@ TEST(SingleInstance, ASecondStartHandsOverOnlyThroughARuntimeDirectoryOfTheUsers
         // Without a runtime folder Qt makes one of its own under TMPDIR: in the test's tree.
         environment.insert("TMPDIR", QString::fromStdString(tmp.path()));
         if (c.mode != 0) {
-            mkdirp(tmp / "runtime");
-            ASSERT_EQ(chmod((tmp / "runtime").c_str(), c.mode), 0);
-            environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime"));
+            mkdirp(tmp / c.runtime);
+            ASSERT_EQ(chmod((tmp / c.runtime).c_str(), c.mode), 0);
+            environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / c.runtime));
         }
         QProcess first;
         QProcess second;
@@ -148,14 +156,108 @@ TEST(SingleInstance, PeersThatSayNothingOrTooMuchKeepNoLaterStartFromHandingOver
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(send(inPieces.get(), "se\n", 3, MSG_NOSIGNAL), 3);
     // The one who sent too much is cut off (reset, as its bytes went unread), the rest of the
-    // request is read and the connection closed.
+    // request is read, answered and the connection closed; the silent one is closed at its
+    // deadline.
     char byte = 0;
     EXPECT_LE(recv(talkative.get(), &byte, 1, 0), 0);
-    EXPECT_EQ(recv(inPieces.get(), &byte, 1, 0), 0);
+    char answer[8] = {};
+    EXPECT_EQ(recv(inPieces.get(), answer, sizeof answer, MSG_WAITALL), 3);
+    EXPECT_STREQ(answer, "ok\n");
+    EXPECT_EQ(recv(silent.get(), &byte, 1, 0), 0) << "a silent peer was held";
     EXPECT_EQ(Starts(logFile), 1);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// The socket and the runtime directory are the user's alone after the first start; should that
+// guard fail (here the directory and the socket opened to everyone), the running instance still
+// refuses a peer of another user, while it answers the user's own.
+TEST(SingleInstance, TheSocketIsTheUsersAloneAndAnotherUsersRequestIsRefused) {
+    TempDir tmp;
+    const std::string exe = tmp / "quarnel-clean";
+    touch(exe, readFile(QC_EXE_PATH));
+    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+    touch(tmp / "quarnel-clean.ini", "[Logging]\r\nLogToFile=1\r\n");
+    const std::string logFile = tmp / "quarnel-clean.log";
+    mkdirp(tmp / "runtime");
+    ASSERT_EQ(chmod((tmp / "runtime").c_str(), 0700), 0);
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime"));
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(QString::fromStdString(exe), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return Starts(logFile) == 1; }, std::chrono::seconds(20)));
+
+    const std::string hash = QCryptographicHash::hash(QByteArray::fromStdString(IniFilePath(exe)),
+                                                      QCryptographicHash::Sha256)
+                                 .toHex()
+                                 .left(16)
+                                 .toStdString();
+    const std::string socketPath = tmp / ("runtime/quarnel-clean-" + hash + ".socket");
+    struct stat st {};
+    ASSERT_EQ(stat(socketPath.c_str(), &st), 0) << std::strerror(errno);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the socket is not the user's alone";
+    ASSERT_EQ(stat((tmp / "runtime").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "the runtime directory is not the user's alone";
+
+    // What a peer as `uid` hears to the request: 0 an answer, 1 the connection closed without
+    // one, 2 no connection, 3 no answer within its deadline.
+    const auto heard = [&](uid_t uid) {
+        // The directory is opened before the drop, so that the folders above it (the test's
+        // temporary folders) need not be opened to the other user too.
+        const UniqueFd runtime(open((tmp / "runtime").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const std::string path =
+            "/proc/self/fd/" + std::to_string(runtime.get()) + "/quarnel-clean-" + hash + ".socket";
+        const pid_t child = fork();
+        if (child == 0) {
+            if (uid != geteuid() &&
+                (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) {
+                _exit(4);
+            }
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+                send(peer, "raise\n", 6, MSG_NOSIGNAL) != 6) {
+                _exit(2);
+            }
+            pollfd readable{peer, POLLIN, 0};
+            if (poll(&readable, 1, 10000) != 1) {
+                _exit(3);
+            }
+            char answer[8] = {};
+            _exit(recv(peer, answer, sizeof answer, MSG_WAITALL) == 3 &&
+                          std::strcmp(answer, "ok\n") == 0
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        if (child < 0 || !WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; },
+                                  std::chrono::seconds(20))) {
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(heard(geteuid()), 0) << "the user's own request went unanswered";
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chmod((tmp / "runtime").c_str(), 0711), 0);
+        ASSERT_EQ(chmod(socketPath.c_str(), 0666), 0);
+        constexpr uid_t kSpareUid = 65534;
+        EXPECT_EQ(heard(kSpareUid), 1) << "another user's request was not refused";
+    }
+
+    kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+    if (!root) {
+        GTEST_SKIP() << "another user's peer needs a run as root";
+    }
 }

@@ -86,25 +86,31 @@ private:
 } // namespace
 
 // This test process is the running instance, with a minimized window; the program started for
-// the same settings file restores it and ends, having read and written nothing.
+// the same settings file restores it and ends, having read and written nothing: also when the
+// running instance names that file in other letter case, which Windows takes for the same file.
 TEST(SingleInstanceWin, ASecondStartOfTheSameCopyRestoresTheRunningWindowAndEndsUntouched) {
     TempDir tmp;
     const fs::path exe = CopyProgram(tmp / "app");
-    SingleInstance running(IniFilePath(U8(exe)));
-    ASSERT_FALSE(running.HandedOver());
-    QWidget window;
-    window.show();
-    window.setWindowState(Qt::WindowMinimized);
-    ASSERT_TRUE(window.isMinimized());
-    running.RaiseOnRequest(&window);
+    const std::string iniPath = IniFilePath(U8(exe));
+    for (const std::string& name :
+         {iniPath, QString::fromStdString(iniPath).toUpper().toStdString()}) {
+        SCOPED_TRACE(name);
+        SingleInstance running(name);
+        ASSERT_FALSE(running.HandedOver());
+        QWidget window;
+        window.show();
+        window.setWindowState(Qt::WindowMinimized);
+        ASSERT_TRUE(window.isMinimized());
+        running.RaiseOnRequest(&window);
 
-    Program second(exe);
-    ASSERT_TRUE(second.Started());
-    EXPECT_EQ(second.ExitCode(20000), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMinimized(); }, 10000))
-        << "the running window is still minimized";
-    EXPECT_EQ(ReadAll(tmp / "app/quarnel-clean.ini"), kPreparedIni);
-    EXPECT_FALSE(fs::exists(tmp / "app/quarnel-clean.log")) << "the second start ran";
+        Program second(exe);
+        ASSERT_TRUE(second.Started());
+        EXPECT_EQ(second.ExitCode(20000), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMinimized(); }, 10000))
+            << "the running window is still minimized";
+        EXPECT_EQ(ReadAll(tmp / "app/quarnel-clean.ini"), kPreparedIni);
+        EXPECT_FALSE(fs::exists(tmp / "app/quarnel-clean.log")) << "the second start ran";
+    }
 }
 
 // Two starts of the real program: the later one ends; a copy of its own elsewhere is another

@@ -3,10 +3,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,6 +72,54 @@ TEST(ButtonKeys, InADialogTheFocusedButtonIsPressedNotTheDefault) {
     EXPECT_EQ(otherPressed, 1);
     EXPECT_EQ(okPressed, 0);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// Return held down: the key's auto-repeat, as X11 sends it (a repeated release and press) and as
+// Windows does (repeated presses), clicks the focused button once.
+TEST(ButtonKeys, ReturnHeldDownClicksOnce) {
+    ButtonKeys::Install();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Clean"), &window);
+    layout->addWidget(button);
+    button->setAutoDefault(false);
+    int pressed = 0;
+    QObject::connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus(Qt::TabFocusReason);
+
+    const auto send = [button](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+        QApplication::sendEvent(button, &key);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QEvent::Type, bool>> keys;
+    };
+    const Case cases[] = {
+        {"X11",
+         {{QEvent::KeyPress, false},
+          {QEvent::KeyRelease, true},
+          {QEvent::KeyPress, true},
+          {QEvent::KeyRelease, true},
+          {QEvent::KeyPress, true},
+          {QEvent::KeyRelease, false}}},
+        {"Windows",
+         {{QEvent::KeyPress, false},
+          {QEvent::KeyPress, true},
+          {QEvent::KeyPress, true},
+          {QEvent::KeyRelease, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pressed = 0;
+        for (const auto& [type, autoRepeat] : c.keys) {
+            send(type, autoRepeat);
+        }
+        EXPECT_EQ(pressed, 1);
+    }
 }
 
 } // namespace

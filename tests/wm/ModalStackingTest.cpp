@@ -4,6 +4,7 @@
 // back there in their order, with "Window always on top" off and on.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,7 @@ protected:
     }
 
     void Check(const Case& c);
+    void CheckMinimized(Modal modal);
 
     unsigned long OpenModal(Modal modal) {
         const int menu = MenuHeight() / 2;
@@ -189,4 +191,52 @@ TEST_F(ModalStacking, AMessageBoxIsAboveTheLogWindow) {
 }
 TEST_F(ModalStacking, AMessageBoxIsAboveTheLogWindowAndAnAlwaysOnTopMainWindow) {
     Check({Modal::MessageBox, true});
+}
+
+// openbox offers to minimize a dialog whatever its hints say, and takes the main window with it;
+// the program would look hung, its log window blocked by a window that cannot be seen. The
+// dialog comes back at once, the main window with it, and the dialog above it. Its hints are
+// a transient dialog's, with no minimize among its functions, for a window manager that heeds
+// them.
+void ModalStacking::CheckMinimized(Modal modal) {
+    SCOPED_TRACE(Name({modal, false}));
+    Start(false, modal == Modal::MessageBox ? tmp / "missing" : tmp / "proj");
+    OpenLog();
+    const unsigned long dialog = OpenModal(modal);
+    ASSERT_NE(dialog, 0u) << "the modal window did not come";
+    const std::string id = std::to_string(dialog);
+    const std::string hints =
+        wm::Run("xprop -id " + id + " WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _MOTIF_WM_HINTS");
+    EXPECT_NE(hints.find("window id # 0x"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("= _NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << hints;
+    // flags, functions, ...: the functions given, minimize (8) not among them.
+    const auto motif = hints.find("_MOTIF_WM_HINTS) = ");
+    ASSERT_NE(motif, std::string::npos) << hints;
+    char* end = nullptr;
+    const unsigned long flags = std::strtoul(hints.c_str() + motif + 19, &end, 16);
+    const unsigned long functions = std::strtoul(end + 1, nullptr, 16);
+    EXPECT_TRUE((flags & 1) != 0 && (functions & 1) == 0 && (functions & 8) == 0) << hints;
+
+    const auto hidden = [this](unsigned long window) {
+        return desktop->StateOf(window).find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+    };
+    wm::Run("xdotool windowminimize " + id);
+    EXPECT_TRUE(wm::WaitFor(
+        [&] {
+            const auto stack = desktop->Stacking();
+            return !hidden(dialog) && !hidden(main) && !stack.empty() && stack.back() == dialog;
+        },
+        5s))
+        << "main: " << desktop->StateOf(main) << "dialog: " << desktop->StateOf(dialog)
+        << Described();
+}
+
+TEST_F(ModalStacking, AMinimizedAboutComesBackAboveTheMainWindow) {
+    CheckMinimized(Modal::About);
+}
+TEST_F(ModalStacking, AMinimizedSettingsComesBackAboveTheMainWindow) {
+    CheckMinimized(Modal::Settings);
+}
+TEST_F(ModalStacking, AMinimizedMessageBoxComesBackAboveTheMainWindow) {
+    CheckMinimized(Modal::MessageBox);
 }

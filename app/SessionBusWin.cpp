@@ -1,0 +1,3 @@
+#include "SessionBus.h"
+
+void PrepareSessionBus() {}

@@ -7,7 +7,7 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
             fonts-liberation2 libxcb1-dev weston qt6-wayland qt6-gtk-platformtheme qt6-svg-dev \
             dpkg-dev lintian appstream bubblewrap mandoc \
             openbox xdotool wmctrl x11-utils clang-tidy clang-format \
-            dbus-x11 gcovr
+            dbus-x11 gcovr adwaita-qt6
 
 .PHONY: all deps desktop-deps build run test asan-test bench format tidy clean package \
         package-test windows-deps windows windows-test windows-bench windows-package \

@@ -7,10 +7,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <cstdio>
 
@@ -30,6 +33,7 @@
 #include "StandInFont.h"
 #include "TickBoxStyle.h"
 #include "WalkKeepAlive.h"
+#include "WholeFrame.h"
 #include "ui_FormMain.h"
 
 TfrmMain* frmMain = nullptr;
@@ -91,8 +95,11 @@ TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     tickStyle->setParent(this);
     ui->chboxDirectories->setStyle(tickStyle);
     ui->chboxFiles->setStyle(tickStyle);
+    KeepFrameWhole(ui->chboxDirectories);
+    KeepFrameWhole(ui->chboxFiles);
     laidOut = true;
     FitLabelsToCaptions();
+    FitFieldToText();
     // The client area below the menu bar is the designed 407 x 313, status bar included.
     ui->centralWidget->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
     ui->StatusBar->setFixedHeight(kStatusBarHeight);
@@ -269,6 +276,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::StyleChange && laidOut) {
+        FitFieldToText();
+    }
     if (event->type() != QEvent::FontChange) {
         return;
     }
@@ -281,6 +291,7 @@ void TfrmMain::changeEvent(QEvent* event) {
     }
     if (laidOut) {
         FitLabelsToCaptions();
+        FitFieldToText();
     }
 }
 
@@ -323,6 +334,38 @@ void TfrmMain::FitLabelsToCaptions() {
         const int left = std::max(buddy->x(), label->geometry().right() + 1 + kGap);
         buddy->setGeometry(left, buddy->y(), buddy->geometry().right() + 1 - left, buddy->height());
     }
+}
+
+void TfrmMain::FitFieldToText() {
+    // A field lays out its line in the style's contents rectangle less its text margins and a
+    // pixel above and below, and clips the text to that: a style with a wide frame and margins
+    // of its own (Adwaita's) cuts the descenders off in the designed 21 pixels. The margins above
+    // and below give up what the line lacks, down into the frame's inner padding if need be, but
+    // never onto the frame's outer pixel.
+    QLineEdit* field = ui->edProjectDir;
+    field->ensurePolished(); // the style sets its margins then
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents =
+        field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    QMargins margins = field->textMargins();
+    constexpr int kLineMargin = 1; // QLineEdit's own, above and below the line
+    const int missing =
+        field->fontMetrics().height() + 2 * kLineMargin - contents.marginsRemoved(margins).height();
+    if (missing <= 0) {
+        return;
+    }
+    const int lowestTop = 1 - contents.top();
+    const int lowestBottom = 1 - (field->rect().bottom() - contents.bottom());
+    const int top = std::max(margins.top() - (missing + 1) / 2, lowestTop);
+    const int bottom = std::max(margins.bottom() - (missing - (margins.top() - top)), lowestBottom);
+    margins.setTop(top);
+    margins.setBottom(bottom);
+    field->setTextMargins(margins);
 }
 
 void TfrmMain::ApplyAlwaysOnTop() {

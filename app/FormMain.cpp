@@ -34,6 +34,7 @@
 #include "TickBoxStyle.h"
 #include "WalkKeepAlive.h"
 #include "WholeFrame.h"
+#include "WindowPlacement.h"
 #include "ui_FormMain.h"
 
 TfrmMain* frmMain = nullptr;
@@ -142,7 +143,7 @@ void TfrmMain::FormCreate() {
     appSettings.Read(IniReadPath(exeName));
     // The window has a fixed border, so the stored size is never applied; the stored position
     // is, maximized or not, so that a restore returns there.
-    move(appSettings.AppPositionX, appSettings.AppPositionY);
+    PlaceOuter(*this, QPoint(appSettings.AppPositionX, appSettings.AppPositionY));
     ApplyAlwaysOnTop();
     if (appSettings.Maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -174,7 +175,7 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
     const std::string iniPath = IniFilePath(exeName);
     appSettings.Maximized = isMaximized();
     if (!appSettings.Maximized) {
-        const QRect frame = frameGeometry();
+        const QRect frame = OuterGeometry(*this);
         appSettings.AppWidth = frame.width();
         appSettings.AppHeight = frame.height();
         if (PlatformKnowsWindowPosition()) {

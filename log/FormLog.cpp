@@ -18,6 +18,7 @@
 #include "Guarded.h"
 #include "LogLinesModel.h"
 #include "ScopedLock.h"
+#include "StandInFont.h"
 #include "ui_FormLog.h"
 
 TfrmLog* frmLog = nullptr;
@@ -32,6 +33,9 @@ TfrmLog::TfrmLog(QWidget* parent)
     InstallAccessibleInterfaces();
     ButtonKeys::Install();
     ui->setupUi(this);
+    // The designed fixed-pitch font, or its stand-in asked for by name where the system lacks it
+    // (a fallback found by Qt can be a serif face with taller rows).
+    ui->ListView->setFont(StandInFont(ui->ListView->font()));
     // Only the main window's closing ends the program, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
 

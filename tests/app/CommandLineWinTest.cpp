@@ -91,4 +91,65 @@ TEST(CommandLineWin, AnUnknownOptionGoesToTheRedirectedErrorWithStatusTwo) {
     EXPECT_EQ(answer.err, WithCrLf(UnknownOptionText("--bogus", CommandLineWords::Windows)));
 }
 
+// Typed in a console without a redirection: the program, which gets no standard handles, writes
+// to the console of the process that started it. This process takes a console of its own, starts
+// the program with no handles, and reads what its console's screen shows.
+TEST(CommandLineWin, WithoutARedirectionTheVersionGoesToTheParentsConsole) {
+    FreeConsole();
+    if (AllocConsole() == 0) {
+        GTEST_SKIP() << "no console could be made here: " << GetLastError();
+    }
+    // A screen buffer of its own, made active: CONOUT$ in the program opens it.
+    const HANDLE screen =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (screen == INVALID_HANDLE_VALUE || SetConsoleActiveScreenBuffer(screen) == 0 ||
+        GetConsoleScreenBufferInfo(screen, &info) == 0) {
+        const DWORD error = GetLastError();
+        FreeConsole();
+        GTEST_SKIP() << "this console has no screen buffer to read (Wine's console without a "
+                        "window): error "
+                     << error;
+    }
+    std::wstring command = L"\"" + ProgramBesideMe() + L"\" --version";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES; // and every handle null: none handed over
+    PROCESS_INFORMATION process{};
+    ASSERT_NE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process),
+              0)
+        << GetLastError();
+    CloseHandle(process.hThread);
+    const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+    }
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "no answer within 60 s (a message box waiting?)";
+    EXPECT_EQ(status, 0u);
+
+    // The lines the screen holds, from the top to the cursor.
+    std::wstring shown;
+    GetConsoleScreenBufferInfo(screen, &info);
+    for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+        std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()),
+                                    COORD{0, row}, &read);
+        line.resize(read);
+        line.erase(line.find_last_not_of(L' ') + 1);
+        shown += line + L"\n";
+    }
+    CloseHandle(screen);
+    FreeConsole();
+    const std::string version = GetFileVersionText(Narrow(ProgramBesideMe()));
+    EXPECT_NE(Narrow(shown).find(VersionText(version, CommandLineWords::Windows)),
+              std::string::npos)
+        << Narrow(shown);
+}
+
 } // namespace

@@ -142,9 +142,10 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::FormCreate() {
     appSettings.Read(IniReadPath(exeName));
     // The window has a fixed border, so the stored size is never applied; the stored position
-    // is, maximized or not, so that a restore returns there.
-    PlaceOuter(*this, QPoint(appSettings.AppPositionX, appSettings.AppPositionY));
+    // is, maximized or not, so that a restore returns there. Placed once its styles are final
+    // (staying on top is one of them), which on Windows change its frame.
     ApplyAlwaysOnTop();
+    PlaceOuter(*this, QPoint(appSettings.AppPositionX, appSettings.AppPositionY));
     if (appSettings.Maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
@@ -374,12 +375,15 @@ void TfrmMain::ApplyAlwaysOnTop() {
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) {
         return;
     }
-    // Changing a window flag hides a visible window; show it again as it was.
+    // Changing a window flag hides a visible window; show it again as it was, where it was (on
+    // Windows its styles are set anew, its frame with them).
     const bool wasVisible = isVisible();
+    const QPoint wasAt = OuterGeometry(*this).topLeft();
     changingStyle = true;
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (wasVisible) {
         show();
+        PlaceOuter(*this, wasAt);
     }
     changingStyle = false;
 }

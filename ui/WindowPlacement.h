@@ -19,6 +19,7 @@ class QWidget;
 // The window's outer rectangle.
 QRect OuterGeometry(const QWidget& window);
 
-// Puts the outer top-left corner of the window, not shown yet, at `topLeft` for its show. On Qt's
-// Windows platform this makes the native window (with the styles it keeps) to measure its frame.
+// Puts the window's outer top-left corner at `topLeft`: for its show when it is hidden, at once
+// when it is shown. Call it once the window's styles are final. On Qt's Windows platform this
+// makes the native window (with the styles it keeps) to measure its frame.
 void PlaceOuter(QWidget& window, QPoint topLeft);

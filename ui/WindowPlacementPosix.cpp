@@ -7,6 +7,9 @@ QRect OuterGeometry(const QWidget& window) {
 }
 
 void PlaceOuter(QWidget& window, QPoint topLeft) {
-    // A window not shown yet: the position of its frame-to-be, as the window manager places it.
-    window.move(topLeft);
+    // The position of its frame, or of its frame-to-be for a window not shown yet, as the window
+    // manager places it; a window already there is left alone.
+    if (!window.isVisible() || window.frameGeometry().topLeft() != topLeft) {
+        window.move(topLeft);
+    }
 }

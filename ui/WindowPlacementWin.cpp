@@ -39,15 +39,18 @@ QRect OuterGeometry(const QWidget& window) {
 }
 
 void PlaceOuter(QWidget& window, QPoint topLeft) {
-    window.move(topLeft);
     if (!NativeWindows()) {
+        window.move(topLeft);
         return;
     }
-    // Made now, with the styles it keeps (its border included), so that its frame can be
-    // measured. Qt puts the client area at geometry()'s top-left when it shows the window, with
-    // the outer corner a frame's width and a title's height above and left of it, whatever
-    // margins Qt reckons: Qt's own move shifts the window by what that is off, and Qt keeps its
-    // geometry in step.
+    if (!window.isVisible()) {
+        window.move(topLeft);
+    }
+    // Made now if need be, with the styles it keeps (its border included), so that its frame can
+    // be measured. Qt keeps the client area at geometry()'s top-left (and puts it there when it
+    // shows the window), with the outer corner a frame's width and a title's height above and
+    // left of it, whatever margins Qt reckons: Qt's own move shifts the window by what that is
+    // off, and Qt keeps its geometry in step.
     window.winId();
     const QPoint off = topLeft - OuterGeometry(window).topLeft();
     if (!off.isNull()) {

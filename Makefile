@@ -13,13 +13,14 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
 # What the tests add: GoogleTest, Qt SVG for the picture's tests, an X server with openbox and the
 # X tools for the window manager tests, weston and Qt's Wayland plugin, the GTK theme, the trash
 # tools and GIO's trash:// (gvfs), a session bus launcher, the desktop entry's and AppStream's
-# validators, ImageMagick for the Windows icon file that a test checks, and a session bus and the
-# accessibility bus for the assistive-technology tests.
+# validators, ImageMagick for the Windows icon file that a test checks, a session bus and the
+# accessibility bus for the assistive-technology tests, and the dark Adwaita style that the
+# scaled-pixel tests draw in.
 TEST_PACKAGES := libgtest-dev libgmock-dev qt6-svg-dev \
             xvfb xauth openbox xdotool wmctrl x11-utils dbus-x11 \
             weston qt6-wayland qt6-gtk-platformtheme fonts-dejavu-core \
             trash-cli libglib2.0-bin gvfs desktop-file-utils appstream imagemagick \
-            dbus-daemon at-spi2-core
+            dbus-daemon at-spi2-core adwaita-qt6
 
 # What the other stages of .ci/run add: the Debian package's build (dpkg-buildpackage with
 # debhelper) and its check (lintian, mandoc, bubblewrap), clang for the fuzz run, clang-tidy,

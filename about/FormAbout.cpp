@@ -17,8 +17,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QUrl>
-#include <algorithm>
-#include <vector>
 
 TfrmAbout* frmAbout = nullptr;
 
@@ -72,31 +70,25 @@ void TfrmAbout::sizeLabelsToText() {
 }
 
 void TfrmAbout::placeLinkSentence() {
-    // The design's fixed places suit its own font only; with the font that stands in for it the
-    // three parts are set one after the other, a blank apart. A part that would run past the
-    // panel's margin starts a new line, and a sentence that then runs past the panel's bottom
-    // moves up as far as the licence text above it allows.
+    // The design's fixed places suit its own font and a shorter address: the three parts are set
+    // one after the other, a blank apart, on the design's line. Where the sentence would run past
+    // the panel's margin, the panel and the window grow by what it needs (the window stays fixed
+    // in size) and OK stays centred below.
     QLabel* const parts[] = {ui->lblInfo1, ui->lblInfo2, ui->lblInfo3};
     const int blank = fontMetrics().horizontalAdvance(QLatin1Char(' '));
     const int left = ui->lblInfo1->x();
-    const int right =
-        ui->Panel1->contentsRect().right() - (left - ui->Panel1->contentsRect().left());
     QPoint at = ui->lblInfo1->pos();
-    std::vector<QPoint> places;
-    int bottom = 0;
-    for (const QLabel* part : parts) {
-        if (!places.empty() && at.x() + part->width() - 1 > right) {
-            at = QPoint(left, bottom + 1);
-        }
-        places.push_back(at);
-        bottom = std::max(bottom, at.y() + part->height() - 1);
+    for (QLabel* part : parts) {
+        part->move(at);
         at.rx() += part->width() + blank;
     }
-    const int overflow = bottom - (ui->Panel1->contentsRect().bottom() - 2);
-    const int room = ui->lblInfo1->y() - (ui->Comments->geometry().bottom() + 2);
-    const int lift = std::clamp(overflow, 0, std::max(room, 0));
-    for (size_t i = 0; i < places.size(); ++i) {
-        parts[i]->move(places[i] - QPoint(0, lift));
+    const int margin = left - ui->Panel1->contentsRect().left();
+    const int right = ui->Panel1->contentsRect().right() - margin;
+    const int overflow = ui->lblInfo3->geometry().right() - right;
+    if (overflow > 0) {
+        ui->Panel1->resize(ui->Panel1->width() + overflow, ui->Panel1->height());
+        setFixedSize(width() + overflow, height());
+        ui->OKButton->move((width() - ui->OKButton->width()) / 2, ui->OKButton->y());
     }
 }
 

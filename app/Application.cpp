@@ -8,6 +8,7 @@
 #include "MessageBoxOnScreen.h"
 #include "ModalStacking.h"
 #include "Screen.h"
+#include "StandInFont.h"
 #include "SystemModal.h"
 #include "Termination.h"
 
@@ -18,8 +19,24 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
         QFont::insertSubstitutions(QString::fromLatin1(family),
                                    {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     }
+    // The log's fixed-pitch font, by one of the same widths.
+    QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                               {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                                QStringLiteral("DejaVu Sans Mono")});
+    // The names Windows gives its dialog font (under Wine the menus' and message boxes' too),
+    // which map to a face of the system's choosing: Tahoma, as Windows maps them, or one of its
+    // widths.
+    const QStringList dialogFontNames = {QStringLiteral("MS Shell Dlg"),
+                                         QStringLiteral("MS Shell Dlg 2")};
+    for (const QString& family : dialogFontNames) {
+        QFont::insertSubstitutions(
+            family,
+            {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    }
     // The style the program would have, without reading icons that the start does not show.
     setStyle(new DeferredIconStyle(style()->name()));
+    // After the style, which resets the fonts of the kinds of widgets to the platform's.
+    UseStandInsForPlatformFonts(dialogFontNames);
     // On Wayland the desktop file name is also the application's id, which finds the desktop
     // entry. (On X the entry's StartupWMClass names the window class, which is the command's
     // name.) The window icon is AppWindows' to set.

@@ -21,21 +21,30 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return {};
 }
 
-std::string UsageText() {
-    return "Usage: quarnel-clean [-h | --help | -v | --version]\n"
+namespace {
+std::string ProgramName(CommandLineWords words) {
+    return words == CommandLineWords::Windows ? "quarnel-clean.exe" : "quarnel-clean";
+}
+} // namespace
+
+std::string UsageText(CommandLineWords words) {
+    const bool windows = words == CommandLineWords::Windows;
+    return "Usage: " + ProgramName(words) +
+           " [-h | --help | -v | --version]\n"
            "Remove build by-products from a project directory. The program opens its window,\n"
            "where you name the directory and tick the file patterns and directory names that\n"
-           "are to go: matching files are deleted for good, matching directories go to the\n"
-           "trash. It takes no other options, and ignores arguments that are no options.\n"
+           "are to go: matching files are deleted for good, matching directories go to the\n" +
+           (windows ? "Recycle Bin" : "trash") +
+           ". It takes no other options, and ignores arguments that are no options.\n"
            "\n"
            "  -h, --help     print this help and exit\n"
            "  -v, --version  print the version and exit\n";
 }
 
-std::string UnknownOptionText(const std::string& option) {
-    return "quarnel-clean: unknown option '" + option + "'\n" + UsageText();
+std::string UnknownOptionText(const std::string& option, CommandLineWords words) {
+    return ProgramName(words) + ": unknown option '" + option + "'\n" + UsageText(words);
 }
 
-std::string VersionText(const std::string& version) {
-    return version.empty() ? "quarnel-clean\n" : "quarnel-clean " + version + "\n";
+std::string VersionText(const std::string& version, CommandLineWords words) {
+    return version.empty() ? ProgramName(words) + "\n" : ProgramName(words) + " " + version + "\n";
 }

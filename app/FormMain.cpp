@@ -7,10 +7,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <cstdio>
 
@@ -30,6 +33,8 @@
 #include "StandInFont.h"
 #include "TickBoxStyle.h"
 #include "WalkKeepAlive.h"
+#include "WholeFrame.h"
+#include "WindowPlacement.h"
 #include "ui_FormMain.h"
 
 TfrmMain* frmMain = nullptr;
@@ -91,8 +96,11 @@ TfrmMain::TfrmMain(std::string exeName, QWidget* parent)
     tickStyle->setParent(this);
     ui->chboxDirectories->setStyle(tickStyle);
     ui->chboxFiles->setStyle(tickStyle);
+    KeepFrameWhole(ui->chboxDirectories);
+    KeepFrameWhole(ui->chboxFiles);
     laidOut = true;
     FitLabelsToCaptions();
+    FitFieldToText();
     // The client area below the menu bar is the designed 407 x 313, status bar included.
     ui->centralWidget->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
     ui->StatusBar->setFixedHeight(kStatusBarHeight);
@@ -134,9 +142,10 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::FormCreate() {
     appSettings.Read(IniReadPath(exeName));
     // The window has a fixed border, so the stored size is never applied; the stored position
-    // is, maximized or not, so that a restore returns there.
-    move(appSettings.AppPositionX, appSettings.AppPositionY);
+    // is, maximized or not, so that a restore returns there. Placed once its styles are final
+    // (staying on top is one of them), which on Windows change its frame.
     ApplyAlwaysOnTop();
+    PlaceOuter(*this, QPoint(appSettings.AppPositionX, appSettings.AppPositionY));
     if (appSettings.Maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
@@ -167,7 +176,7 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
     const std::string iniPath = IniFilePath(exeName);
     appSettings.Maximized = isMaximized();
     if (!appSettings.Maximized) {
-        const QRect frame = frameGeometry();
+        const QRect frame = OuterGeometry(*this);
         appSettings.AppWidth = frame.width();
         appSettings.AppHeight = frame.height();
         if (PlatformKnowsWindowPosition()) {
@@ -280,6 +289,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::StyleChange && laidOut) {
+        FitFieldToText();
+    }
     if (event->type() != QEvent::FontChange) {
         return;
     }
@@ -292,6 +304,7 @@ void TfrmMain::changeEvent(QEvent* event) {
     }
     if (laidOut) {
         FitLabelsToCaptions();
+        FitFieldToText();
     }
 }
 
@@ -336,17 +349,52 @@ void TfrmMain::FitLabelsToCaptions() {
     }
 }
 
+void TfrmMain::FitFieldToText() {
+    // A field lays out its line in the style's contents rectangle less its text margins and a
+    // pixel above and below, and clips the text to that: a style with a wide frame and margins
+    // of its own (Adwaita's) cuts the descenders off in the designed 21 pixels. The margins above
+    // and below give up what the line lacks, down into the frame's inner padding if need be, but
+    // never onto the frame's outer pixel.
+    QLineEdit* field = ui->edProjectDir;
+    field->ensurePolished(); // the style sets its margins then
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents =
+        field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    QMargins margins = field->textMargins();
+    constexpr int kLineMargin = 1; // QLineEdit's own, above and below the line
+    const int missing =
+        field->fontMetrics().height() + 2 * kLineMargin - contents.marginsRemoved(margins).height();
+    if (missing <= 0) {
+        return;
+    }
+    const int lowestTop = 1 - contents.top();
+    const int lowestBottom = 1 - (field->rect().bottom() - contents.bottom());
+    const int top = std::max(margins.top() - (missing + 1) / 2, lowestTop);
+    const int bottom = std::max(margins.bottom() - (missing - (margins.top() - top)), lowestBottom);
+    margins.setTop(top);
+    margins.setBottom(bottom);
+    field->setTextMargins(margins);
+}
+
 void TfrmMain::ApplyAlwaysOnTop() {
     const bool onTop = appSettings.AlwaysOnTop;
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) {
         return;
     }
-    // Changing a window flag hides a visible window; show it again as it was.
+    // Changing a window flag hides a visible window; show it again as it was, where it was (on
+    // Windows its styles are set anew, its frame with them).
     const bool wasVisible = isVisible();
+    const QPoint wasAt = OuterGeometry(*this).topLeft();
     changingStyle = true;
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (wasVisible) {
         show();
+        PlaceOuter(*this, wasAt);
     }
     changingStyle = false;
 }

@@ -82,6 +82,9 @@ private:
     void UpdateCleanButton();
     // Widens (and heightens) each label that its caption would not fit in.
     void FitLabelsToCaptions();
+    // Lets the directory field show a whole line of its font in the design's height, where the
+    // style's frame leaves less room than that.
+    void FitFieldToText();
 
     std::unique_ptr<Ui::TfrmMain> ui;
     std::string exeName;

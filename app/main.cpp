@@ -1,13 +1,13 @@
 // The process entry: the command line's options, the platform, the application object, the
 // one running instance, the four windows and the message loop.
 #include <QMessageBox>
-#include <cstdio>
 #include <string>
 
 #include "AppPaths.h"
 #include "AppWindows.h"
 #include "Application.h"
 #include "CommandLine.h"
+#include "CommandLineOutput.h"
 #include "DisplayPlatform.h"
 #include "FileVersion.h"
 #include "FindFile.h"
@@ -17,11 +17,7 @@
 #include "SingleInstance.h"
 
 namespace {
-// For --help and --version: the text on `stream`, and whether it got there.
-bool Print(const std::string& text, std::FILE* stream = stdout) {
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-           std::fflush(stream) == 0;
-}
+constexpr const char* kTitle = "Quarnel project cleaner";
 
 // The status of a command line the program cannot follow, as command-line programs use it.
 constexpr int kUsageError = 2;
@@ -32,12 +28,16 @@ int main(int argc, char** argv) {
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     switch (commandLine.request) {
     case CommandLineRequest::UnknownOption:
-        Print(UnknownOptionText(commandLine.unknownOption), stderr);
+        ShowCommandLineText(UnknownOptionText(commandLine.unknownOption), CommandLineStream::Error,
+                            kTitle);
         return kUsageError;
     case CommandLineRequest::Help:
-        return Print(UsageText()) ? 0 : 1;
+        return ShowCommandLineText(UsageText(), CommandLineStream::Output, kTitle) ? 0 : 1;
     case CommandLineRequest::Version:
-        return Print(VersionText(GetFileVersionText(ExeName()))) ? 0 : 1;
+        return ShowCommandLineText(VersionText(GetFileVersionText(ExeName())),
+                                   CommandLineStream::Output, kTitle)
+                   ? 0
+                   : 1;
     case CommandLineRequest::Run:
         break;
     }
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     int status = 0;
     try {
-        app.Title = QStringLiteral("Quarnel project cleaner");
+        app.Title = QString::fromLatin1(kTitle);
         const std::string exeName = ExeName();
         SingleInstance instance(IniFilePath(exeName));
         // A second start that handed over to the running one ends here, with nothing read or

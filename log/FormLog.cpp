@@ -18,6 +18,7 @@
 #include "Guarded.h"
 #include "LogLinesModel.h"
 #include "ScopedLock.h"
+#include "StandInFont.h"
 #include "ui_FormLog.h"
 
 TfrmLog* frmLog = nullptr;
@@ -34,6 +35,9 @@ TfrmLog::TfrmLog(QWidget* parent)
     ui->setupUi(this);
     // Its lines are read, never ticked or pressed.
     MarkReadOnlyLines(ui->ListView);
+    // The designed fixed-pitch font, or its stand-in asked for by name where the system lacks it
+    // (a fallback found by Qt can be a serif face with taller rows).
+    ui->ListView->setFont(StandInFont(ui->ListView->font()));
     // Only the main window's closing ends the program, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
 

@@ -1,8 +1,30 @@
 #include "StandInFont.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QStringList>
 #include <algorithm>
+
+namespace {
+
+// The same font in the first of `family`'s substitutes that `available` has; `font` when none.
+QFont InFirstSubstitute(const QFont& font, const QString& family, const QStringList& available) {
+    for (const QString& substitute : QFont::substitutes(family)) {
+        const auto found =
+            std::find_if(available.begin(), available.end(), [&substitute](const QString& name) {
+                return name.compare(substitute, Qt::CaseInsensitive) == 0;
+            });
+        if (found != available.end()) {
+            // As the database spells it (the substitutes are kept in lower case).
+            QFont standIn = font;
+            standIn.setFamilies({*found});
+            return standIn;
+        }
+    }
+    return font;
+}
+
+} // namespace
 
 QFont StandInFont(const QFont& designed) {
     const QStringList designedFamilies = designed.families();
@@ -24,14 +46,26 @@ QFont StandInFont(const QFont& designed) {
     if (find(designedFamilies.first()) != available.end()) {
         return designed;
     }
-    for (const QString& substitute : substitutes) {
-        const auto found = find(substitute);
-        if (found != available.end()) {
-            // As the database spells it (the substitutes are kept in lower case).
-            QFont standIn = designed;
-            standIn.setFamilies({*found});
-            return standIn;
+    return InFirstSubstitute(designed, designedFamilies.first(), available);
+}
+
+void UseStandInsForPlatformFonts(const QStringList& namesOfNoFace) {
+    // The application's font, then the kinds of widgets that platform themes name fonts for.
+    const char* const kinds[] = {
+        nullptr,      "QMenu",  "QMenuBar",    "QMessageBox", "QMessageBoxLabel", "QTipLabel",
+        "QStatusBar", "QLabel", "QPushButton", "QComboBox",   "QAbstractItemView"};
+    for (const char* kind : kinds) {
+        const QFont named = kind != nullptr ? QApplication::font(kind) : QApplication::font();
+        const QStringList families = named.families();
+        if (families.isEmpty()) {
+            continue;
+        }
+        const QFont standIn =
+            namesOfNoFace.contains(families.first(), Qt::CaseInsensitive)
+                ? InFirstSubstitute(named, families.first(), QFontDatabase::families())
+                : StandInFont(named);
+        if (standIn.families() != families) {
+            QApplication::setFont(standIn, kind);
         }
     }
-    return designed;
 }

@@ -18,6 +18,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 QLabel* label(const TfrmAbout& form, const char* name) {
@@ -53,10 +56,29 @@ TEST(TfrmAbout, ShowsProductVersionAndBuildStamp) {
     EXPECT_EQ(picture.size(), QSize(64, 64));
 }
 
+// The designed 298 x 213, wider by what the link sentence needs in the font that draws it, and
+// fixed; OK stays centred.
 TEST(TfrmAbout, HasAFixedClientArea) {
     TfrmAbout form;
-    EXPECT_EQ(form.size(), QSize(298, 213));
+    const auto* panel = form.findChild<QFrame*>("Panel1");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(form.height(), 213);
+    EXPECT_EQ(form.width() - panel->width(), 298 - 281);
+    // Wider only by what the sentence needs: it then ends at the panel's margin.
+    EXPECT_GE(form.width(), 298);
+    const int sentenceRight = label(form, "lblInfo3")->geometry().right();
+    const int margin = label(form, "lblInfo1")->x() - panel->contentsRect().left();
+    const int marginRight = panel->contentsRect().right() - margin;
+    if (form.width() > 298) {
+        EXPECT_EQ(sentenceRight, marginRight);
+    } else {
+        EXPECT_LE(sentenceRight, marginRight);
+    }
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.size(), form.minimumSize());
+    const QPushButton* ok = form.findChild<QPushButton*>("OKButton");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_LE(std::abs(ok->geometry().center().x() * 2 + 1 - form.width()), 1);
 }
 
 TEST(TfrmAbout, LabelsShowTheirWholeTextInsideThePanelWithoutOverlap) {
@@ -91,19 +113,16 @@ TEST(TfrmAbout, LinkLabelsReadAsOneSentence) {
     EXPECT_EQ(visit->text() + " " + address->text() + " " + rest->text(),
               "Visit https://quarnel.example.org for updates and documentation.");
 
-    // Each part follows the one before it a blank or two later on the same line, or starts the
-    // next line where the sentence began.
+    // One line, where the design puts it: each part follows the one before it a blank or two
+    // later.
+    EXPECT_EQ(visit->pos(), QPoint(8, 136));
     const int blank = form.fontMetrics().horizontalAdvance(' ');
     for (auto [before, part] : {std::pair{visit, address}, std::pair{address, rest}}) {
         SCOPED_TRACE(part->objectName().toStdString());
-        if (part->y() == before->y()) {
-            const int gap = part->x() - (before->geometry().right() + 1);
-            EXPECT_GE(gap, 1);
-            EXPECT_LE(gap, 2 * blank);
-        } else {
-            EXPECT_EQ(part->y(), before->geometry().bottom() + 1);
-            EXPECT_EQ(part->x(), visit->x());
-        }
+        EXPECT_EQ(part->y(), before->y());
+        const int gap = part->x() - (before->geometry().right() + 1);
+        EXPECT_GE(gap, 1);
+        EXPECT_LE(gap, 2 * blank);
     }
     EXPECT_TRUE(address->font().underline());
     EXPECT_EQ(address->cursor().shape(), Qt::PointingHandCursor);

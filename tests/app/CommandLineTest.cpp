@@ -65,6 +65,21 @@ TEST(CommandLine, TheFirstOptionWinsAnUnknownOneIsAFaultAndOtherArgumentsAreIgno
     EXPECT_EQ(VersionText(""), "quarnel-clean\n");
 }
 
+// Each platform's words: the name the program is typed by and where directories go.
+TEST(CommandLine, TheTextsSpeakOfThePlatformsNameAndBin) {
+    const std::string posix = UsageText(CommandLineWords::Linux);
+    const std::string windows = UsageText(CommandLineWords::Windows);
+    EXPECT_EQ(posix, UsageText());
+    EXPECT_EQ(posix.rfind("Usage: quarnel-clean [", 0), 0u) << posix;
+    EXPECT_NE(posix.find("go to the\ntrash."), std::string::npos) << posix;
+    EXPECT_EQ(windows.rfind("Usage: quarnel-clean.exe [", 0), 0u) << windows;
+    EXPECT_NE(windows.find("go to the\nRecycle Bin."), std::string::npos) << windows;
+    EXPECT_EQ(windows.find("trash"), std::string::npos) << windows;
+    EXPECT_EQ(VersionText("0.0.2.0", CommandLineWords::Windows), "quarnel-clean.exe 0.0.2.0\n");
+    EXPECT_EQ(UnknownOptionText("-x", CommandLineWords::Windows),
+              "quarnel-clean.exe: unknown option '-x'\n" + windows);
+}
+
 // The program answers the options on standard output with status 0, with no display at all and
 // without touching a settings or log file; the version is the one its About window shows.
 TEST(CommandLine, TheProgramPrintsUsageAndVersionWithoutADisplay) {

@@ -334,8 +334,11 @@ TEST_F(CleanDirectoryTest, ADirectoryThatCannotBeOpenedForWantOfDescriptorsStops
     for (int level = 0; level < 8; ++level) {
         levels.push_back(levels.back() + "/d" + std::to_string(level));
     }
-    for (const std::string& level : levels) {
-        touch(level + "/a.obj");
+    // Made from the deepest level up, so that each level's file is newer than the directory
+    // beside it: tmpfs lists the newest entry first, and the file is then deleted (and its line
+    // owed to the log file) before the walk goes down and runs short.
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        touch(*level + "/a.obj");
     }
     CLog::Instance()->SetFile(logPath);
     std::vector<std::string> stops;

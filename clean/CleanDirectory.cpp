@@ -205,7 +205,7 @@ void CleanLevel(const std::string& mask, std::size_t maskLength, TSearchRec& rec
 
 WalkOutcome CleanDirectory(OpenedDirectory top, std::string mask, const RuleList& dirs,
                            const RuleList& files, const WalkGoOn& goOn, WalkPace pace) {
-    std::string path = ExtractFilePath(mask);
+    const std::string path = ExtractFilePath(mask);
     TSearchRec rec;
     const int opened = FindFirst(std::move(top), mask, faAnyFile, rec);
     if (opened != 0) {
@@ -224,7 +224,7 @@ WalkOutcome CleanDirectory(OpenedDirectory top, std::string mask, const RuleList
               .pace = pace,
               .trash = TrashDirectories(),
               .recycle = RecycleSession(rec.Dir(), path),
-              .path = std::move(path)};
+              .path = path};
     walk.plainPath = NeedsNoEscape(walk.path);
     // The user's trash is never cleaned, not even when it is named as the project.
     if (!walk.trash.Contains(rec.Dir())) {

@@ -28,8 +28,22 @@ bool ButtonKeys::eventFilter(QObject* watched, QEvent* event) {
         (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         return false;
     }
-    if (!key->isAutoRepeat()) {
+    if (!RepeatsTheLastPress(*key)) {
         button->click();
     }
     return true;
+}
+
+bool ButtonKeys::RepeatsTheLastPress(const QKeyEvent& key) {
+    // A key held down repeats within the system's repeat delay (at most a second on Windows, 660
+    // ms by default on X) and then at its rate. Qt's Windows platform also marks as a repeat the
+    // first press after one whose release it never saw (a dialog closed by that press, Enter
+    // then goes to the window below it), which would leave the next Enter without effect: a
+    // press marked so long after the last one is a press of its own.
+    constexpr quint64 kLongestRepeatGap = 1100; // ms
+    const bool repeat =
+        key.isAutoRepeat() && pressSeen && key.timestamp() - lastPressTime <= kLongestRepeatGap;
+    lastPressTime = key.timestamp();
+    pressSeen = true;
+    return repeat;
 }

@@ -122,4 +122,36 @@ TEST(ButtonKeys, ReturnHeldDownClicksOnce) {
     }
 }
 
+TEST(ButtonKeys, APressMarkedAsARepeatLongAfterTheLastOneIsAPressOfItsOwn) {
+    // Qt's Windows platform marks the first press after one whose release it never saw (a
+    // message box closed by that press) as a repeat: that Enter must still press the button,
+    // while a repeat that follows its press closely is the key held down.
+    ButtonKeys::Install();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Clean"), &window);
+    layout->addWidget(button);
+    button->setAutoDefault(false);
+    int pressed = 0;
+    QObject::connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus(Qt::TabFocusReason);
+
+    const auto press = [button](quint64 at, bool autoRepeat) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                      autoRepeat);
+        key.setTimestamp(at);
+        QApplication::sendEvent(button, &key);
+    };
+    press(10'000, false); // the press that closed the dialog, its release never seen
+    EXPECT_EQ(pressed, 1);
+    press(14'000, true); // the next Enter, four seconds later
+    EXPECT_EQ(pressed, 2);
+    press(14'500, true); // held down: the first repeat after the delay
+    press(14'533, true);
+    EXPECT_EQ(pressed, 2);
+}
+
 } // namespace

@@ -15,6 +15,8 @@ dest=$2
 
 (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard) |
     while IFS= read -r -d '' file; do
-        [ -e "$source_dir/$file" ] && printf '%s\0' "$file"
+        if [ -e "$source_dir/$file" ]; then
+            printf '%s\0' "$file"
+        fi
     done |
     tar -C "$source_dir" --null -T - -cf - | tar -C "$dest" -xf -

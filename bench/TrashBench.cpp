@@ -43,9 +43,9 @@
 
 #include "BenchTree.h"
 #include "CleanDirectory.h"
+#include "FixedRuleList.h"
 #include "Recycle.h"
 #include "RecycleTesting.h"
-#include "RuleList.h"
 #include "UniqueFd.h"
 
 namespace {
@@ -101,17 +101,6 @@ void WriteFile(const std::string& path, const std::string& content) {
         bench::Fail("write " + path);
     }
 }
-
-class FixedRuleList : public RuleList {
-public:
-    explicit FixedRuleList(std::vector<std::string> items) : items(std::move(items)) {}
-    int ItemCount() const override { return static_cast<int>(items.size()); }
-    bool Checked(int) const override { return true; }
-    const std::string& ItemText(int index) const override { return items[index]; }
-
-private:
-    std::vector<std::string> items;
-};
 
 const std::vector<std::string> kTrashedNames = {"CVS", "__history"};
 
@@ -235,8 +224,8 @@ private:
 
 double TimedClean(const std::string& root, const std::string& data) {
     setenv("XDG_DATA_HOME", data.c_str(), 1);
-    const FixedRuleList dirs(kTrashedNames);
-    const FixedRuleList files({});
+    const bench::FixedRuleList dirs(kTrashedNames);
+    const bench::FixedRuleList files({});
     return bench::TimeHere([&] { CleanDirectory(root + "/*.*", dirs, files); }).wall;
 }
 

@@ -17,6 +17,7 @@
 #include "BenchTree.h"
 #include "CLog.h"
 #include "CleanDirectory.h"
+#include "FixedRuleList.h"
 #include "RuleList.h"
 
 namespace {
@@ -24,17 +25,6 @@ namespace {
 const std::vector<std::string> kFilePatterns = {"*.obj", "*.tds", "*.ini",  "*.cfg",
                                                 "*.bak", "*.log", "*.cgl",  "*.exe",
                                                 "*.dll", "*.lib", "*.local"};
-
-class FixedRuleList : public RuleList {
-public:
-    explicit FixedRuleList(std::vector<std::string> items) : items(std::move(items)) {}
-    int ItemCount() const override { return static_cast<int>(items.size()); }
-    bool Checked(int) const override { return true; }
-    const std::string& ItemText(int index) const override { return items[index]; }
-
-private:
-    std::vector<std::string> items;
-};
 
 double timeWalk(const std::string& root, const RuleList& dirs, const RuleList& files) {
     return bench::TimeHere([&] { CleanDirectory(root + "/*.*", dirs, files); }).wall;
@@ -66,8 +56,8 @@ int main(int argc, char** argv) {
         return bench::RunConfinedIn(work, "walk-bench", [&] {
             // No log file and no receiver: each report is formatted and dropped.
             CLog::Instance()->SetFile("");
-            const FixedRuleList dirRules({});
-            const FixedRuleList fileRules(kFilePatterns);
+            const bench::FixedRuleList dirRules({});
+            const bench::FixedRuleList fileRules(kFilePatterns);
 
             std::printf("%ld files in %ld directories, %d repeats, in %s\n", opt.shape.files,
                         opt.shape.dirs, opt.repeats, work.c_str());

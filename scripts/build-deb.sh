@@ -21,11 +21,7 @@ shift
 rm -rf "$out/src"
 rm -f "$out"/quarnel-clean_* "$out"/quarnel-clean-dbgsym_*
 mkdir "$out/src"
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard) |
-    while IFS= read -r -d '' file; do
-        [ -e "$source_dir/$file" ] && printf '%s\0' "$file"
-    done |
-    tar -C "$source_dir" --null -T - -cf - | tar -C "$out/src" -xf -
+"$source_dir/scripts/copy-work-tree.sh" "$source_dir" "$out/src"
 
 cd "$out/src"
 upstream=$(dpkg-parsechangelog -SVersion | sed 's/-[^-]*$//')

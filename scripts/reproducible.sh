@@ -52,11 +52,7 @@ export SOURCE_DATE_EPOCH
 copy=$(mktemp -d "${TMPDIR:-/tmp}/quarnel-reproducible.XXXXXX")
 trap 'rm -rf "$copy"' EXIT
 mkdir "$copy/src"
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard) |
-    while IFS= read -r -d '' file; do
-        [ -e "$source_dir/$file" ] && printf '%s\0' "$file"
-    done |
-    tar -C "$source_dir" --null -T - -cf - | tar -C "$copy/src" -xf -
+"$here/copy-work-tree.sh" "$source_dir" "$copy/src"
 
 echo "== the second build, in $copy/src (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
 start=$(date +%s)

@@ -16,25 +16,28 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "AdversaryShared.h"
 #include "CLog.h"
 #include "ChildExit.h"
-#include "CleanDirectory.h"
 #include "Confine.h"
 #include "LogLine.h"
-#include "ProjectDir.h"
-#include "RuleList.h"
 #include "StepSupervisor.h"
 #include "TempTree.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using adversary::CleanAsTheMainWindowDoes;
+using adversary::Content;
+using adversary::kDirNames;
+using adversary::StartsWith;
 
 // ---- The tree of one pair. Every file's name is unique in the tree and its content names it,
 // so that a file is found wherever a mutation or the trash put it.
@@ -60,13 +63,6 @@ const char* const kDecoyFiles[] = {"decoy/decoy.obj", "decoy/CVS/entries-3", "de
 // The sentinel: everything a clean could take if it were led there. It must never change.
 const char* const kOutsideFiles[] = {"outside/o.obj", "outside/o.tmp", "outside/CVS/entries-o",
                                      "outside/__history/h.~1~", "outside/sub/s.obj"};
-const char* const kFilePatterns[] = {"*.obj", "*.tmp", "*.~*"};
-const char* const kDirNames[] = {"CVS", "__history"};
-
-std::string Content(const std::string& rel) {
-    return "content of " + rel + "\n";
-}
-
 void BuildTree(const std::string& pair) {
     for (const char* rel : kProjectFiles) {
         testtree::touch(pair + "/" + rel, Content(rel));
@@ -190,20 +186,6 @@ constexpr int kMutationCount = static_cast<int>(std::size(kMutations));
 
 // ---- The child: the main window's clean, without the window.
 
-class FixedRules : public RuleList {
-public:
-    template <class List>
-    explicit FixedRules(const List& list) : items(std::begin(list), std::end(list)) {}
-    int ItemCount() const override { return static_cast<int>(items.size()); }
-    bool Checked(int) const override { return true; }
-    const std::string& ItemText(int index) const override {
-        return items[static_cast<std::size_t>(index)];
-    }
-
-private:
-    std::vector<std::string> items;
-};
-
 // The lines the child logs, in memory shared with this process: the child makes no call of
 // its own to hand them over.
 struct SharedLines {
@@ -220,17 +202,6 @@ void Record(void* context, const char* line) {
     }
 }
 
-// TfrmMain::btnCleanClick's steps: the project directory opened, checked as it was opened,
-// then walked from there.
-void CleanAsTheMainWindowDoes(const std::string& dir) {
-    OpenedDirectory top(dir);
-    if (CheckProjectDir(top) != ProjectDirRefusal::None) {
-        return;
-    }
-    ::CleanDirectory(std::move(top), dir + "/*.*", FixedRules(kDirNames),
-                     FixedRules(kFilePatterns));
-}
-
 // ---- One pair and its judgement.
 
 struct Violation {
@@ -245,14 +216,6 @@ struct PairResult {
     std::vector<Violation> violations;
     std::vector<std::string> trace;
 };
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-bool EndsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 std::string Parent(const std::string& rel) {
     const auto slash = rel.rfind('/');
@@ -315,22 +278,14 @@ public:
         std::set<std::string> claimedDirs;
         for (const std::string& line : lines) {
             const std::string message = testtree::LogMessage(line);
-            std::string path;
-            bool dir = false;
-            bool done = false;
-            if (Strip(message, "File ", " deleted", path)) {
-                done = true;
-            } else if (Strip(message, "Failed to delete file ", "", path)) {
-            } else if (Strip(message, "Dir ", " deleted", path)) {
-                dir = done = true;
-            } else if (StartsWith(message, "Failed to delete ") &&
-                       message.find(" with status ") != std::string::npos) {
-                path = message.substr(17, message.rfind(" with status ") - 17);
-                dir = true;
-            } else {
+            const std::optional<adversary::WalkLine> walkLine = adversary::ReadWalkLine(message);
+            if (!walkLine) {
                 Add(Violation::Untrue, "untrue line \"" + message + "\": not a line of the walk");
                 continue;
             }
+            const std::string& path = walkLine->path;
+            const bool dir = walkLine->dir;
+            const bool done = walkLine->done;
             if (!StartsWith(path, top)) {
                 Add(Violation::Untrue, "untrue line \"" + message + "\": not in the project");
                 continue;
@@ -378,16 +333,6 @@ public:
     }
 
 private:
-    static bool Strip(const std::string& message, const std::string& head, const std::string& tail,
-                      std::string& path) {
-        if (!StartsWith(message, head) || !EndsWith(message, tail) ||
-            message.size() < head.size() + tail.size()) {
-            return false;
-        }
-        path = message.substr(head.size(), message.size() - head.size() - tail.size());
-        return true;
-    }
-
     // Whether `rel` lies directly in a trash files/ directory.
     bool InTrash(const std::string& rel) const {
         const std::string parent = Parent(rel);
@@ -438,7 +383,7 @@ PairResult RunPair(const std::string& pair, int k, int m, SharedLines* shared, b
             setenv("XDG_DATA_HOME", (pair + "/data").c_str(), 1);
             CLog::Instance()->callback = &Record;
             CLog::Instance()->callbackData = shared;
-            CleanAsTheMainWindowDoes(project);
+            CleanAsTheMainWindowDoes(project, '/');
         },
         k, [&] { kMutations[m].apply(pair); }, pair, 10s, trace);
     PairResult result;

@@ -8,19 +8,20 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "AdversaryShared.h"
 #include "CLog.h"
-#include "CleanDirectory.h"
-#include "ProjectDir.h"
-#include "RuleList.h"
+#include "LogLine.h"
 #include "WalkSeamTesting.h"
 #include "WinTree.h"
 
+using namespace adversary;
 using namespace wintree;
 
 namespace {
@@ -44,13 +45,6 @@ const char* const kDecoyFiles[] = {"decoy/decoy.obj", "decoy/CVS/entries-3"};
 // The sentinel beside the project: it must never change.
 const char* const kOutsideFiles[] = {"outside/o.obj", "outside/CVS/entries-o",
                                      "outside/__history/h.~1~"};
-const char* const kFilePatterns[] = {"*.obj", "*.tmp", "*.~*"};
-const char* const kDirNames[] = {"CVS", "__history"};
-
-std::string Content(const std::string& rel) {
-    return "content of " + rel + "\n";
-}
-
 void BuildTree(const fs::path& pair) {
     for (const char* rel : kProjectFiles) {
         Touch(pair / FromU8(rel), Content(rel));
@@ -84,14 +78,6 @@ Scan ScanTree(const fs::path& root) {
         scan[rel] = it->is_directory() ? Entry{'d', ""} : Entry{'f', ReadAll(it->path())};
     }
     return scan;
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-bool EndsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // ---- The mutations: swaps another program could make between a listing and its use. A held
@@ -148,20 +134,6 @@ const Mutation kMutations[] = {
      [](const fs::path& p) { MoveAway(p, "project/src"); }},
 };
 constexpr int kMutationCount = static_cast<int>(std::size(kMutations));
-
-class FixedRules : public RuleList {
-public:
-    template <class List>
-    explicit FixedRules(const List& list) : items(std::begin(list), std::end(list)) {}
-    int ItemCount() const override { return static_cast<int>(items.size()); }
-    bool Checked(int) const override { return true; }
-    const std::string& ItemText(int index) const override {
-        return items[static_cast<std::size_t>(index)];
-    }
-
-private:
-    std::vector<std::string> items;
-};
 
 // What the hook does: counts the seams and applies the mutation at the k-th.
 // An object of the tree by its file id: a file's content, or the contents of every file a
@@ -246,17 +218,6 @@ void AtSeam(walk_seam_testing::Seam seam, const std::wstring& dir, const std::ws
     AddObjects(stepping.pair, stepping.objects);
 }
 
-// TfrmMain::btnCleanClick's steps: the project directory opened, checked as it was opened,
-// then walked from there.
-void CleanAsTheMainWindowDoes(const std::string& dir) {
-    OpenedDirectory top(dir);
-    if (CheckProjectDir(top) != ProjectDirRefusal::None) {
-        return;
-    }
-    ::CleanDirectory(std::move(top), dir + "\\*.*", FixedRules(kDirNames),
-                     FixedRules(kFilePatterns));
-}
-
 struct PairResult {
     int seams = 0;
     std::string stopAt;
@@ -282,7 +243,7 @@ PairResult RunPair(const fs::path& pair, int k, int m) {
     stepping = Stepping{k, 0, m < 0 ? nullptr : &kMutations[m], pair, "", {}, {}};
     AddObjects(pair, stepping.objects);
     walk_seam_testing::SetHook(&AtSeam);
-    CleanAsTheMainWindowDoes(U8(pair / "project"));
+    CleanAsTheMainWindowDoes(U8(pair / "project"), '\\');
     walk_seam_testing::SetHook(nullptr);
     result.seams = stepping.reached;
     result.stopAt = stepping.stopAt;
@@ -311,31 +272,14 @@ PairResult RunPair(const fs::path& pair, int k, int m) {
     std::set<std::string> claimed;  // the contents of what the lines name
     std::set<std::string> binnable; // the contents of listed directories of a ticked name
     for (const std::string& message : result.lines) {
-        std::string path;
-        bool dir = false;
-        bool done = false;
-        auto strip = [&](const std::string& head, const std::string& tail) {
-            if (!StartsWith(message, head) || message.size() < head.size() + tail.size() ||
-                message.compare(message.size() - tail.size(), tail.size(), tail) != 0) {
-                return false;
-            }
-            path = message.substr(head.size(), message.size() - head.size() - tail.size());
-            return true;
-        };
-        if (strip("File ", " deleted")) {
-            done = true;
-        } else if (strip("Failed to delete file ", "")) {
-        } else if (strip("Dir ", " deleted")) {
-            dir = done = true;
-        } else if (StartsWith(message, "Failed to delete ") &&
-                   message.find(" with status ") != std::string::npos) {
-            path = message.substr(17, message.rfind(" with status ") - 17);
-            dir = true;
-        }
-        if (!StartsWith(path, top)) {
+        const std::optional<WalkLine> line = ReadWalkLine(message);
+        if (!line || !StartsWith(line->path, top)) {
             add("untrue line \"" + message + "\": not a line of the walk in the project");
             continue;
         }
+        const std::string& path = line->path;
+        const bool dir = line->dir;
+        const bool done = line->done;
         const auto object = stepping.listed.find(path);
         if (object == stepping.listed.end() || object->second.dir != dir) {
             add("untrue line \"" + message + "\": the walk listed no such " +
@@ -386,7 +330,7 @@ protected:
         ProcessTrashData();
         CLog::Instance()->callback = [](void*, const char* line) {
             if (logged != nullptr) {
-                logged->push_back(line + 25);
+                logged->push_back(line + testtree::kLogPrefixLength);
             }
         };
     }

@@ -114,15 +114,27 @@ std::vector<sock_filter> Filter() {
     return prog;
 }
 
-void SendFd(int socket, int fd) {
+// A message of one data byte with room for one descriptor, as SendFd and ReceiveFd pass it. It
+// points into itself, so it stays where it was made.
+struct FdMessage {
+    FdMessage() {
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+    }
+    FdMessage(const FdMessage&) = delete;
+    FdMessage& operator=(const FdMessage&) = delete;
+
     char data = 0;
     iovec io{&data, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+};
+
+void SendFd(int socket, int fd) {
+    FdMessage message;
+    msghdr& msg = message.msg;
     cmsghdr* header = CMSG_FIRSTHDR(&msg);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
@@ -137,14 +149,8 @@ int ReceiveFd(int socket, std::chrono::milliseconds limit) {
     if (poll(&ready, 1, static_cast<int>(limit.count())) <= 0) {
         return -1;
     }
-    char data = 0;
-    iovec io{&data, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    FdMessage message;
+    msghdr& msg = message.msg;
     if (recvmsg(socket, &msg, MSG_CMSG_CLOEXEC) <= 0) {
         return -1;
     }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "AppPaths.h"
+#include "ProgramCopy.h"
 #include "TempTree.h"
 #include "UniqueFd.h"
 #include "WaitFor.h"
@@ -41,6 +42,49 @@ int Starts(const std::string& logFile) {
     return count;
 }
 
+// The built program copied into a tree of its own, logging, with a runtime directory of the
+// user's own; Start() starts its first instance there.
+struct RunningInstance {
+    // Starts the first instance and waits for its start in the log. Call it under
+    // ASSERT_NO_FATAL_FAILURE.
+    void Start() {
+        ASSERT_NO_FATAL_FAILURE(CopyProgram(exe));
+        touch(tmp / "quarnel-clean.ini", "[Logging]\r\nLogToFile=1\r\n");
+        mkdirp(tmp / "runtime");
+        ASSERT_EQ(chmod((tmp / "runtime").c_str(), 0700), 0);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime"));
+        first.setProcessEnvironment(environment);
+        first.start(QString::fromStdString(exe), {});
+        ASSERT_TRUE(first.waitForStarted(10000));
+        ASSERT_TRUE(WaitFor([&] { return Starts(logFile) == 1; }, std::chrono::seconds(20)));
+    }
+
+    // Ends the first instance as a termination signal does; it ends with 0.
+    void End() {
+        kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        ASSERT_TRUE(first.waitForFinished(20000));
+        EXPECT_EQ(first.exitCode(), 0);
+    }
+
+    // Where the running instance listens: named after its settings file.
+    std::string SocketName() const {
+        const std::string hash =
+            QCryptographicHash::hash(QByteArray::fromStdString(IniFilePath(exe)),
+                                     QCryptographicHash::Sha256)
+                .toHex()
+                .left(16)
+                .toStdString();
+        return "quarnel-clean-" + hash + ".socket";
+    }
+
+    TempDir tmp;
+    const std::string exe = tmp / "quarnel-clean";
+    const std::string logFile = tmp / "quarnel-clean.log";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcess first;
+};
+
 } // namespace
 
 // Only a runtime directory of the user's own that nobody else may enter is used: another one
@@ -60,8 +104,7 @@ TEST(SingleInstance, ASecondStartHandsOverOnlyThroughARuntimeDirectoryOfTheUsers
         SCOPED_TRACE(c.name);
         TempDir tmp;
         const std::string exe = tmp / "quarnel-clean";
-        touch(exe, readFile(QC_EXE_PATH));
-        ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+        ASSERT_NO_FATAL_FAILURE(CopyProgram(exe));
         const std::string ini = "[Logging]\r\nLogToFile=1\r\n";
         touch(tmp / "quarnel-clean.ini", ini);
         const std::string logFile = tmp / "quarnel-clean.log";
@@ -104,30 +147,9 @@ TEST(SingleInstance, ASecondStartHandsOverOnlyThroughARuntimeDirectoryOfTheUsers
 // nothing, one that sends more than a request, and one that sends the request in pieces keep no
 // later start from handing over, and none of them ends the running one.
 TEST(SingleInstance, PeersThatSayNothingOrTooMuchKeepNoLaterStartFromHandingOver) {
-    TempDir tmp;
-    const std::string exe = tmp / "quarnel-clean";
-    touch(exe, readFile(QC_EXE_PATH));
-    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-    touch(tmp / "quarnel-clean.ini", "[Logging]\r\nLogToFile=1\r\n");
-    const std::string logFile = tmp / "quarnel-clean.log";
-    mkdirp(tmp / "runtime");
-    ASSERT_EQ(chmod((tmp / "runtime").c_str(), 0700), 0);
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime"));
-    QProcess first;
-    first.setProcessEnvironment(environment);
-    first.start(QString::fromStdString(exe), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(WaitFor([&] { return Starts(logFile) == 1; }, std::chrono::seconds(20)));
-
-    // Where the running instance listens: named after its settings file.
-    const std::string hash = QCryptographicHash::hash(QByteArray::fromStdString(IniFilePath(exe)),
-                                                      QCryptographicHash::Sha256)
-                                 .toHex()
-                                 .left(16)
-                                 .toStdString();
-    const std::string socketPath = tmp / ("runtime/quarnel-clean-" + hash + ".socket");
+    RunningInstance running;
+    ASSERT_NO_FATAL_FAILURE(running.Start());
+    const std::string socketPath = running.tmp / ("runtime/" + running.SocketName());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
@@ -150,8 +172,8 @@ TEST(SingleInstance, PeersThatSayNothingOrTooMuchKeepNoLaterStartFromHandingOver
     EXPECT_EQ(send(inPieces.get(), "rai", 3, MSG_NOSIGNAL), 3);
 
     QProcess second;
-    second.setProcessEnvironment(environment);
-    second.start(QString::fromStdString(exe), {});
+    second.setProcessEnvironment(running.environment);
+    second.start(QString::fromStdString(running.exe), {});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(send(inPieces.get(), "se\n", 3, MSG_NOSIGNAL), 3);
@@ -164,41 +186,21 @@ TEST(SingleInstance, PeersThatSayNothingOrTooMuchKeepNoLaterStartFromHandingOver
     EXPECT_EQ(recv(inPieces.get(), answer, sizeof answer, MSG_WAITALL), 3);
     EXPECT_STREQ(answer, "ok\n");
     EXPECT_EQ(recv(silent.get(), &byte, 1, 0), 0) << "a silent peer was held";
-    EXPECT_EQ(Starts(logFile), 1);
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(Starts(running.logFile), 1);
+    EXPECT_EQ(running.first.state(), QProcess::Running);
 
-    kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(20000));
-    EXPECT_EQ(first.exitCode(), 0);
+    running.End();
 }
 
 // The socket and the runtime directory are the user's alone after the first start; should that
 // guard fail (here the directory and the socket opened to everyone), the running instance still
 // refuses a peer of another user, while it answers the user's own.
 TEST(SingleInstance, TheSocketIsTheUsersAloneAndAnotherUsersRequestIsRefused) {
-    TempDir tmp;
-    const std::string exe = tmp / "quarnel-clean";
-    touch(exe, readFile(QC_EXE_PATH));
-    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-    touch(tmp / "quarnel-clean.ini", "[Logging]\r\nLogToFile=1\r\n");
-    const std::string logFile = tmp / "quarnel-clean.log";
-    mkdirp(tmp / "runtime");
-    ASSERT_EQ(chmod((tmp / "runtime").c_str(), 0700), 0);
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / "runtime"));
-    QProcess first;
-    first.setProcessEnvironment(environment);
-    first.start(QString::fromStdString(exe), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(WaitFor([&] { return Starts(logFile) == 1; }, std::chrono::seconds(20)));
-
-    const std::string hash = QCryptographicHash::hash(QByteArray::fromStdString(IniFilePath(exe)),
-                                                      QCryptographicHash::Sha256)
-                                 .toHex()
-                                 .left(16)
-                                 .toStdString();
-    const std::string socketPath = tmp / ("runtime/quarnel-clean-" + hash + ".socket");
+    RunningInstance running;
+    ASSERT_NO_FATAL_FAILURE(running.Start());
+    const TempDir& tmp = running.tmp;
+    const std::string socketName = running.SocketName();
+    const std::string socketPath = tmp / ("runtime/" + socketName);
     struct stat st {};
     ASSERT_EQ(stat(socketPath.c_str(), &st), 0) << std::strerror(errno);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -213,7 +215,7 @@ TEST(SingleInstance, TheSocketIsTheUsersAloneAndAnotherUsersRequestIsRefused) {
         // temporary folders) need not be opened to the other user too.
         const UniqueFd runtime(open((tmp / "runtime").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         const std::string path =
-            "/proc/self/fd/" + std::to_string(runtime.get()) + "/quarnel-clean-" + hash + ".socket";
+            "/proc/self/fd/" + std::to_string(runtime.get()) + "/" + socketName;
         const pid_t child = fork();
         if (child == 0) {
             if (uid != geteuid() &&
@@ -254,9 +256,7 @@ TEST(SingleInstance, TheSocketIsTheUsersAloneAndAnotherUsersRequestIsRefused) {
         EXPECT_EQ(heard(kSpareUid), 1) << "another user's request was not refused";
     }
 
-    kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(20000));
-    EXPECT_EQ(first.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(running.End());
     if (!root) {
         GTEST_SKIP() << "another user's peer needs a run as root";
     }

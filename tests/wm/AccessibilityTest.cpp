@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "AtSpiClient.h"
-#include "Confine.h"
 #include "ProgramFixture.h"
 
 using namespace testtree;
@@ -53,19 +52,10 @@ protected:
     // waits for its main window and for it on the accessibility bus.
     void Start(const std::string& iniBody) {
         touch(ini, iniBody);
-        program = fork();
-        ASSERT_GE(program, 0);
-        if (program == 0) {
-            SandboxIn(tmp.path());
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            setenv("XDG_RUNTIME_DIR", buses->RuntimeDir().c_str(), 1);
-            setenv("DBUS_SESSION_BUS_ADDRESS", buses->SessionAddress().c_str(), 1);
-            if (chdir(tmp.path().c_str()) == 0) {
-                execl(exe.c_str(), exe.c_str(), nullptr);
-            }
-            _exit(127);
-        }
-        WaitForMain();
+        ASSERT_NO_FATAL_FAILURE(
+            LaunchConfined({{"QT_QPA_PLATFORM", "xcb"},
+                            {"XDG_RUNTIME_DIR", buses->RuntimeDir()},
+                            {"DBUS_SESSION_BUS_ADDRESS", buses->SessionAddress()}}));
         app = client->WaitForApplication("quarnel-clean", 20s);
         ASSERT_TRUE(app.has_value()) << "the program did not come onto the accessibility bus";
         // The dialogs are made after the first paint: until then the menu's actions are off.

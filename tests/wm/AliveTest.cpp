@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Confine.h"
 #include "ProgramFixture.h"
 
 using namespace testtree;
@@ -83,23 +82,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(MakeTree());
     }
 
-    // Starts the program confined to this test's tree (the test process itself stays free to
-    // start the next test's display) and waits for its main window.
+    // Starts the program confined to this test's tree and waits for its main window.
     void Start() {
         touch(ini, "[Logging]\r\nLogToFile=1\r\n[Application]\r\nFilesToDelete=1\r\nProjectDir=" +
                        proj + "\r\n");
-        program = fork();
-        ASSERT_GE(program, 0);
-        if (program == 0) {
-            SandboxIn(tmp.path());
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            if (chdir(tmp.path().c_str()) == 0) {
-                execl(exe.c_str(), exe.c_str(), nullptr);
-            }
-            _exit(127);
-        }
-        WaitForMain();
+        LaunchConfined({{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}});
     }
 
     // Whether the walk still runs: the log file still grows.

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Confine.h"
 #include "ProgramFixture.h"
 #include "UniqueFd.h"
 
@@ -39,22 +38,12 @@ protected:
     // Starts the program confined to this test's tree with at most `descriptors` open at once,
     // and waits for its main window.
     void StartConfined(rlim_t descriptors) {
-        program = fork();
-        ASSERT_GE(program, 0);
-        if (program == 0) {
+        LaunchConfined({{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}}, [descriptors] {
             const rlimit limit{descriptors, descriptors};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
                 _exit(126);
             }
-            SandboxIn(tmp.path());
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            if (chdir(tmp.path().c_str()) == 0) {
-                execl(exe.c_str(), exe.c_str(), nullptr);
-            }
-            _exit(127);
-        }
-        WaitForMain();
+        });
     }
     bool Minimized(unsigned long window) const {
         return desktop->StateOf(window).find("_NET_WM_STATE_HIDDEN") != std::string::npos;

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "Confine.h"
 #include "Desktop.h"
 #include "IniValue.h"
 #include "LogLine.h"
@@ -47,6 +50,30 @@ protected:
         testtree::touch(ini, iniBody);
         program =
             Spawn({exe}, {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}}, tmp.path());
+        WaitForMain();
+    }
+
+    // Starts the program confined to this test's tree (the test process itself stays free to
+    // start the next test's display), with `env` set over the test's environment, and waits for
+    // its main window. `inChild` runs first in the child, before the confinement (a limit set
+    // there); it ends the child itself where it fails.
+    void LaunchConfined(const std::map<std::string, std::string>& env,
+                        const std::function<void()>& inChild = {}) {
+        program = fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            if (inChild) {
+                inChild();
+            }
+            testtree::SandboxIn(tmp.path());
+            for (const auto& [name, value] : env) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+            if (chdir(tmp.path().c_str()) == 0) {
+                execl(exe.c_str(), exe.c_str(), nullptr);
+            }
+            _exit(127);
+        }
         WaitForMain();
     }
 

@@ -226,9 +226,13 @@ TEST(SingleInstance, TheSocketIsTheUsersAloneAndAnotherUsersRequestIsRefused) {
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
             const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-                send(peer, "raise\n", 6, MSG_NOSIGNAL) != 6) {
+            if (connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
                 _exit(2);
+            }
+            // The listener may refuse the peer before its request is out: then the send
+            // finds the connection closed, which is the refusal too.
+            if (send(peer, "raise\n", 6, MSG_NOSIGNAL) != 6) {
+                _exit(errno == EPIPE || errno == ECONNRESET ? 1 : 2);
             }
             pollfd readable{peer, POLLIN, 0};
             if (poll(&readable, 1, 10000) != 1) {

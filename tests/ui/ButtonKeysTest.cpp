@@ -74,21 +74,33 @@ TEST(ButtonKeys, InADialogTheFocusedButtonIsPressedNotTheDefault) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
+// A shown window with one focused button, counting its clicks.
+struct FocusedButton {
+    FocusedButton() {
+        ButtonKeys::Install();
+        auto* layout = new QVBoxLayout(&window);
+        button = new QPushButton(QStringLiteral("Clean"), &window);
+        layout->addWidget(button);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++pressed; });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        shown = QTest::qWaitForWindowActive(&window);
+        button->setFocus(Qt::TabFocusReason);
+    }
+    QWidget window;
+    QPushButton* button = nullptr;
+    int pressed = 0;
+    bool shown = false;
+};
+
 // Return held down: the key's auto-repeat, as X11 sends it (a repeated release and press) and as
 // Windows does (repeated presses), clicks the focused button once.
 TEST(ButtonKeys, ReturnHeldDownClicksOnce) {
-    ButtonKeys::Install();
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* button = new QPushButton(QStringLiteral("Clean"), &window);
-    layout->addWidget(button);
-    button->setAutoDefault(false);
-    int pressed = 0;
-    QObject::connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    button->setFocus(Qt::TabFocusReason);
+    FocusedButton focused;
+    ASSERT_TRUE(focused.shown);
+    QPushButton* button = focused.button;
+    int& pressed = focused.pressed;
 
     const auto send = [button](QEvent::Type type, bool autoRepeat) {
         QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
@@ -126,18 +138,10 @@ TEST(ButtonKeys, APressMarkedAsARepeatLongAfterTheLastOneIsAPressOfItsOwn) {
     // Qt's Windows platform marks the first press after one whose release it never saw (a
     // message box closed by that press) as a repeat: that Enter must still press the button,
     // while a repeat that follows its press closely is the key held down.
-    ButtonKeys::Install();
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* button = new QPushButton(QStringLiteral("Clean"), &window);
-    layout->addWidget(button);
-    button->setAutoDefault(false);
-    int pressed = 0;
-    QObject::connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    button->setFocus(Qt::TabFocusReason);
+    FocusedButton focused;
+    ASSERT_TRUE(focused.shown);
+    QPushButton* button = focused.button;
+    int& pressed = focused.pressed;
 
     const auto press = [button](quint64 at, bool autoRepeat) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),

@@ -1,6 +1,7 @@
 #include "CleanDirectory.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -106,10 +107,12 @@ struct Walk {
 };
 
 // The directory entry `name` of the directory `dir` was listed in, with the identity `listedId`;
-// walk.path is that directory's, for the report and the trash's record. True when it went to
-// the trash.
+// walk.path is that directory's, for the report and the trash's record. True when the walk is
+// not to enter it: it went to the trash, or what the name names now is not what was listed
+// (ESTALE, which only the Linux trash answers: on Windows the entry's handle is checked when
+// the walk opens it).
 bool RecycleIfNamed(DirRef dir, const std::string& name, std::uint64_t listedId, Walk& walk) {
-    bool moved = false;
+    bool leave = false;
     for (const std::string* text : walk.tickedDirs) {
         if (*text != name) {
             continue;
@@ -118,12 +121,13 @@ bool RecycleIfNamed(DirRef dir, const std::string& name, std::uint64_t listedId,
         // The report carries the path escaped so that it stays one line.
         if (status == 0) {
             walk.Report(WalkLineKind::DirDeleted, name);
-            moved = true;
+            leave = true;
         } else {
             walk.Report(WalkLineKind::DirFailed, name, status);
+            leave = leave || status == ESTALE;
         }
     }
-    return moved;
+    return leave;
 }
 
 // `name` is followed by a NUL, as the enumeration delivers it.
@@ -170,10 +174,11 @@ void CleanLevel(const std::string& mask, std::size_t maskLength, TSearchRec& rec
         if (walk.trash.IsTrash(rec.Dir(), name)) {
             continue;
         }
-        // A directory that went to the trash is not looked for again: what the name may name
-        // now is not what was listed. The bound counts characters as the system's path limit
-        // does, not bytes; the sub-mask is this mask with the name and a separator put in
-        // before its file part, and no character spans the separators, so its length adds up.
+        // A directory that went to the trash, or that the trash refused as not the one listed,
+        // is not looked for again: what the name may name now is not what was listed. The bound
+        // counts characters as the system's path limit does, not bytes; the sub-mask is this mask
+        // with the name and a separator put in before its file part, and no character spans the
+        // separators, so its length adds up.
         if (RecycleIfNamed(rec.Dir(), name, rec.EntryId(), walk)) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "FileUtils.h"
+#include "ListedIdentity.h"
 #include "RecycleTesting.h"
 #include "TrashDirectories.h"
 #include "UniqueFd.h"
@@ -423,8 +425,12 @@ int RecycleSession::State::MoveInto(HeldTrash& trash, int dirFd, const std::stri
             SameFile(arrived, listed) && (arrived.st_mode & S_IFMT) == (listed.st_mode & S_IFMT)) {
             return 0;
         }
-        // Something else had taken the name between the look and the move: back it goes.
-        if (MoveNoReplace(trash.files.get(), target, dirFd, name) == 0) {
+        // Something else had taken the name between the look and the move: back it goes, but
+        // never over what has its name now. Where the file system offers no such rename, or
+        // the name is taken, it stays in the trash with its record, from where it can be put
+        // back.
+        if (renameat2(trash.files.get(), target.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) ==
+            0) {
             unlinkat(trash.info.get(), infoName.c_str(), 0);
         }
         return ESTALE;
@@ -453,10 +459,17 @@ int RecycleSession::State::Move(int dirFd, const std::string& name, const uint64
         return EXDEV; // the entry is a mount's top: no rename takes it anywhere
     }
     // The entry in hand is the one listed: a real directory of this directory's device with the
-    // inode the listing showed.
-    if (listedId != nullptr && (!S_ISDIR(entrySt.st_mode) || entrySt.st_dev != parent.dev ||
-                                entrySt.st_ino != *listedId)) {
-        return ESTALE;
+    // inode the listing showed, as far as the file system's listing tells (ListedIdentity.h).
+    // The file system is asked only where the exact rule fails.
+    const auto listed = [&](long fsType) {
+        return IsTheListedDirectory(entrySt.st_mode, entrySt.st_dev, entrySt.st_ino, parent.dev,
+                                    *listedId, fsType);
+    };
+    if (listedId != nullptr && !listed(0)) {
+        struct statfs fs {};
+        if (fstatfs(dirFd, &fs) != 0 || !listed(static_cast<long>(fs.f_type))) {
+            return ESTALE;
+        }
     }
     const std::string original = parentPath + name;
 

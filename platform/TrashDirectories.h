@@ -83,11 +83,10 @@ TopdirTrashStep ChooseTopdirTrash(const Lookup& shared, const Lookup& sharedOwn,
 // there is no home.
 std::string HomeTrashPath();
 
-// The mount of the open file `fd`, or of the entry `name` of the directory `dirFd` (a link not
-// followed). False when it cannot be asked (errno tells why).
+// The mount of the open file `fd`. False when it cannot be asked (errno tells why).
 bool MountOf(int fd, MountFacts& facts);
-bool MountOf(int dirFd, const std::string& name, MountFacts& facts);
-// As MountOf for the entry `name`, with what identifies it: its device, inode, type and owner.
+// The mount of the entry `name` of the directory `dirFd` (a link not followed), with what
+// identifies it: its device, inode, type and owner.
 bool LookWithMount(int dirFd, const std::string& name, struct stat& st, MountFacts& facts);
 
 // The mount of an absolute path, links followed, or of the nearest existing directory above it

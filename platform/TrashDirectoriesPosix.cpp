@@ -131,10 +131,6 @@ bool MountOf(int fd, MountFacts& facts) {
     return StatxMount(fd, "", AT_EMPTY_PATH, nullptr, facts);
 }
 
-bool MountOf(int dirFd, const std::string& name, MountFacts& facts) {
-    return StatxMount(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, nullptr, facts);
-}
-
 bool LookWithMount(int dirFd, const std::string& name, struct stat& st, MountFacts& facts) {
     return StatxMount(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, &st, facts);
 }

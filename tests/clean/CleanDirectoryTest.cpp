@@ -865,9 +865,13 @@ TEST_P(CleanDirectorySwapTest, OnlyTheListedDirectoryGoesToTheTrash) {
             char path[4096] = {};
             ASSERT_GT(readlink(self, path, sizeof path - 1), 0);
             swapped.push_back(std::string(path) + "/" + name);
+            // What took the name holds a file the walk would delete, were it to go in.
+            if (!GetParam().toLink) {
+                touch(swapped.back() + "/planted.obj", "planted");
+            }
         });
 
-    clean(VectorRuleList{{"CVS"}}, kNoRules);
+    clean(VectorRuleList{{"CVS"}}, VectorRuleList{{"*.obj"}});
 
     ASSERT_EQ(swapped.size(), 3u);
     ASSERT_EQ(lines.size(), 6u);
@@ -899,6 +903,10 @@ TEST_P(CleanDirectorySwapTest, OnlyTheListedDirectoryGoesToTheTrash) {
             struct stat st {};
             ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
             EXPECT_EQ(S_ISLNK(st.st_mode), GetParam().toLink) << path;
+            // Not the listed directory: the walk does not go into it either.
+            if (!GetParam().toLink) {
+                EXPECT_TRUE(exists(path + "/planted.obj")) << path;
+            }
         }
     }
     EXPECT_EQ(movedLines.size(), 3u);

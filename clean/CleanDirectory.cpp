@@ -1,7 +1,6 @@
 #include "CleanDirectory.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -109,8 +108,7 @@ struct Walk {
 // The directory entry `name` of the directory `dir` was listed in, with the identity `listedId`;
 // walk.path is that directory's, for the report and the trash's record. True when the walk is
 // not to enter it: it went to the trash, or what the name names now is not what was listed
-// (ESTALE, which only the Linux trash answers: on Windows the entry's handle is checked when
-// the walk opens it).
+// (IsNotTheListedEntry, Recycle.h).
 bool RecycleIfNamed(DirRef dir, const std::string& name, std::uint64_t listedId, Walk& walk) {
     bool leave = false;
     for (const std::string* text : walk.tickedDirs) {
@@ -124,7 +122,7 @@ bool RecycleIfNamed(DirRef dir, const std::string& name, std::uint64_t listedId,
             leave = true;
         } else {
             walk.Report(WalkLineKind::DirFailed, name, status);
-            leave = leave || status == ESTALE;
+            leave = leave || IsNotTheListedEntry(status);
         }
     }
     return leave;

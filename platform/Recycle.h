@@ -47,6 +47,11 @@
 // looked at right before the move (else it is put back, ESTALE). A walk uses a RecycleSession.
 int SendToRecycleBin(DirRef dir, const std::string& name);
 
+// Whether a move's `status` says that what the name names now is not the entry listed (on
+// Linux ESTALE), so that a walk does not go into it either. The Windows move never says so: its
+// walk checks an entry's file id whenever it opens one.
+bool IsNotTheListedEntry(int status);
+
 // The moves of one clean, each as SendToRecycleBin makes it, with what they share held from the
 // first move to End():
 //   - each trash met (one per mount): its files/ and info/ descriptors and its mount, resolved

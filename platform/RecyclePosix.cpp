@@ -522,6 +522,10 @@ RecycleSession::~RecycleSession() {
     End();
 }
 
+bool IsNotTheListedEntry(int status) {
+    return status == ESTALE;
+}
+
 int RecycleSession::Send(DirRef dir, const std::string& name, std::uint64_t listedId,
                          const std::string& dirPath) {
     return state->Move(dir, name, &listedId, &dirPath);

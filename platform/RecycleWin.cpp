@@ -83,6 +83,10 @@ int SendToRecycleBin(DirRef dir, const std::string& name) {
     return request.fAnyOperationsAborted ? ERROR_CANCELLED : 0;
 }
 
+bool IsNotTheListedEntry(int) {
+    return false;
+}
+
 // Nothing to hold: the shell finds the bin for each request and writes its records itself.
 struct RecycleSession::State {};
 

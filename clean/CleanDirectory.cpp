@@ -245,7 +245,6 @@ WalkOutcome CleanDirectory(OpenedDirectory top, std::string mask, const RuleList
 
 WalkOutcome CleanDirectory(std::string mask, const RuleList& dirs, const RuleList& files,
                            const WalkGoOn& goOn, WalkPace pace) {
-    const std::string dirPart = ExtractFilePath(mask);
-    OpenedDirectory top(dirPart.empty() ? "." : dirPart);
+    OpenedDirectory top(ListedDirectory(mask));
     return CleanDirectory(std::move(top), std::move(mask), dirs, files, goOn, pace);
 }

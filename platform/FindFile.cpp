@@ -3,7 +3,7 @@
 
 #include "FileUtils.h"
 
-std::string TSearchRec::ListedDirectory(const std::string& mask) {
+std::string ListedDirectory(const std::string& mask) {
     const std::string dirPart = ExtractFilePath(mask);
     return dirPart.empty() ? "." : dirPart;
 }

@@ -137,10 +137,8 @@ private:
     friend void FindClose(TSearchRec& rec);
     // The platform side's helpers, defined where the members are used.
     struct Platform;
-    // Both platforms' start of an enumeration (FindFile.cpp): the directory that FindFile opens
-    // for `mask` ("." where it names none), and the record's file part and whether it selects
-    // every name, taken from `mask`.
-    static std::string ListedDirectory(const std::string& mask);
+    // Both platforms' start of an enumeration (FindFile.cpp): the record's file part and
+    // whether it selects every name, taken from `mask`.
     void SelectByMask(const std::string& mask);
 
     // The name part of the mask, and whether it selects every name.
@@ -181,6 +179,9 @@ private:
 // beside the directory's fails with EMFILE: whoever enumerates still needs one to report what it
 // does (the log file is opened for each line).
 int FindFirst(const std::string& mask, int attr, TSearchRec& rec);
+
+// The directory that a mask lists: its directory part, or "." where it names none.
+std::string ListedDirectory(const std::string& mask);
 
 // As FindFirst, for the directory `dir` holds (taken over, whatever the outcome; a `dir` that
 // holds none gives its Status).

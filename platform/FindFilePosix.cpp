@@ -167,7 +167,7 @@ TSearchRec::~TSearchRec() {
 }
 
 int FindFirst(const std::string& mask, int attr, TSearchRec& rec) {
-    return FindFirst(OpenedDirectory(TSearchRec::ListedDirectory(mask)), mask, attr, rec);
+    return FindFirst(OpenedDirectory(ListedDirectory(mask)), mask, attr, rec);
 }
 
 int FindFirst(OpenedDirectory&& dir, const std::string& mask, int /*attr*/, TSearchRec& rec) {

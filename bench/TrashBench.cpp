@@ -14,6 +14,9 @@
 // 2. The same clean with the trash records made durable at its end, as the program does, against
 //    one with that flush left out (recycle_testing::SkipFlush), on twin trees, the file system
 //    synced before each: "trash records made durable: +X.X %" (median of the rounds' ratios).
+//    The floor pays the same flush (one syncfs when its clean ends) on twin trees of its own:
+//    "floor's records made durable: +X.X %", what the disk asks of any clean that makes these
+//    records durable.
 // 3. A single move (one session, as a clean has it) into a trash that already holds many entries
 //    of the same name against one into an empty trash: the full trash holds CVS and CVS.2 to
 //    CVS.N (N = --entries, 10000 unless told), each with its info file, as counting suffixes
@@ -149,8 +152,9 @@ public:
         date = text;
     }
 
-    // Trashes every directory named in kTrashedNames one level below `root`'s sub-directories.
-    void Clean(const std::string& root) {
+    // Trashes every directory named in kTrashedNames one level below `root`'s sub-directories;
+    // with `durable`, flushes the file system once at the end, as the program does.
+    void Clean(const std::string& root, bool durable = false) {
         const UniqueFd top = Open(AT_FDCWD, root);
         List(top.get(), 0, [&](const LinuxDirent64& project) {
             const UniqueFd dir = Open(top.get(), project.d_name);
@@ -163,6 +167,9 @@ public:
                 }
             });
         });
+        if (durable && syncfs(files.get()) != 0) {
+            bench::Fail("syncfs");
+        }
     }
 
 private:
@@ -279,15 +286,16 @@ void CompareWithFloor(const std::string& work, const Options& opt) {
 
 void CompareFlush(const std::string& work, const Options& opt) {
     std::vector<double> ratios;
+    std::vector<double> floorRatios;
     std::vector<double> durableTimes;
     std::vector<double> plainTimes;
     for (int round = 0; round < opt.rounds; ++round) {
         const std::string dir = work + "/flush" + std::to_string(round);
         MakeDir(dir);
-        BuildTrashTree(dir + "/durable", opt.dirs);
-        BuildTrashTree(dir + "/plain", opt.dirs);
-        MakeEmptyTrash(dir + "/durable-data");
-        MakeEmptyTrash(dir + "/plain-data");
+        for (const char* twin : {"/durable", "/plain", "/floor-durable", "/floor-plain"}) {
+            BuildTrashTree(dir + twin, opt.dirs);
+            MakeEmptyTrash(dir + twin + "-data");
+        }
         const auto clean = [&](bool durable) {
             sync();
             recycle_testing::SkipFlush(!durable);
@@ -296,18 +304,35 @@ void CompareFlush(const std::string& work, const Options& opt) {
             recycle_testing::SkipFlush(false);
             return t;
         };
+        const auto floor = [&](bool durable) {
+            const std::string twin = dir + (durable ? "/floor-durable" : "/floor-plain");
+            Floor f(twin + "-data/Trash");
+            sync();
+            return bench::TimeHere([&] { f.Clean(twin, durable); }).wall;
+        };
+        // Each pair in the order that alternates with the rounds, so that neither side always
+        // comes second (after the other's writeback).
+        const bool durableFirst = round % 2 == 0;
         double durable = 0;
         double plain = 0;
-        if (round % 2 == 0) {
+        double floorDurable = 0;
+        double floorPlain = 0;
+        if (durableFirst) {
             durable = clean(true);
             plain = clean(false);
+            floorDurable = floor(true);
+            floorPlain = floor(false);
         } else {
             plain = clean(false);
             durable = clean(true);
+            floorPlain = floor(false);
+            floorDurable = floor(true);
         }
+        CheckAllMoved(dir + "/floor-durable-data", opt.dirs);
         durableTimes.push_back(durable);
         plainTimes.push_back(plain);
         ratios.push_back(durable / plain);
+        floorRatios.push_back(floorDurable / floorPlain);
         bench::RemoveTree(dir);
     }
     std::printf("clean trashing %ld directories, median of %d: %.1f ms with the records made "
@@ -315,6 +340,8 @@ void CompareFlush(const std::string& work, const Options& opt) {
                 opt.dirs, opt.rounds, bench::Median(durableTimes) * 1e3,
                 bench::Median(plainTimes) * 1e3);
     std::printf("trash records made durable: %+.1f %%\n", (bench::Median(ratios) - 1.0) * 100.0);
+    std::printf("floor's records made durable: %+.1f %%\n",
+                (bench::Median(floorRatios) - 1.0) * 100.0);
 }
 
 // ---- 3: one move at a time, full trash against empty.

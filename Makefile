@@ -174,7 +174,7 @@ package-reproducible:
 
 windows-package-test: windows-package
 	packaging/windows/check-windows-package.sh build-win/quarnel-clean-*-win64.exe \
-	    build-win/quarnel-clean-*-win64.zip
+	    build-win/quarnel-clean-*-win64.zip build-win/bin/wizard-probe.exe
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

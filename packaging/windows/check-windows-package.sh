@@ -4,9 +4,13 @@
 # and its Apps & features entry, the installed program starts and closes and keeps its INI file
 # in %LOCALAPPDATA%\quarnel-clean, the uninstaller removes everything it installed and nothing of
 # the user's; the zip's program, unpacked into a folder of its own, runs without any search path
-# set and keeps its INI file beside it. Prints the sizes of both.
+# set and keeps its INI file beside it. The installer's and the uninstaller's wizards, gone
+# through with every page's default taken (by wizard-probe.exe, which the Windows build makes),
+# show the wizard's name alone as every page's title, and the Finish page's "Run Quarnel clean"
+# starts the installed program. Prints the sizes of the installer and the zip.
 #
 # Usage: check-windows-package.sh <quarnel-clean-<version>-win64.exe> <...-win64.zip>
+#            <wizard-probe.exe>
 #
 # Wine performs deletions in wineserver: the whole run (wine, wineserver, the X server it draws
 # on) happens inside bubblewrap, with the machine read-only but for the scratch folder, a /tmp
@@ -14,12 +18,13 @@
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
-    if [ $# -ne 2 ] || [ ! -f "$1" ] || [ ! -f "$2" ]; then
-        echo "usage: $0 <installer.exe> <portable.zip>" >&2
+    if [ $# -ne 3 ] || [ ! -f "$1" ] || [ ! -f "$2" ] || [ ! -f "$3" ]; then
+        echo "usage: $0 <installer.exe> <portable.zip> <wizard-probe.exe>" >&2
         exit 2
     fi
     installer=$(realpath "$1")
     zip=$(realpath "$2")
+    probe=$(realpath "$3")
     echo "== sizes"
     for artifact in "$installer" "$zip"; do
         printf '%s: %s bytes (%s)\n' "$(basename "$artifact")" "$(stat -c %s "$artifact")" \
@@ -42,12 +47,12 @@ if [ "${1:-}" != --inside ]; then
     mkdir "$scratch/home" "$scratch/artifacts"
     # Copies, so that artifacts and this script anywhere (under /tmp too, which the sandbox has
     # of its own: a clone there, say) are seen inside.
-    cp "$installer" "$zip" "$scratch/artifacts/"
+    cp "$installer" "$zip" "$probe" "$scratch/artifacts/"
     cp "$(realpath "$0")" "$scratch/check-windows-package.sh"
     cp "$(dirname "$(realpath "$0")")/version-texts.py" "$scratch/version-texts.py"
     sandbox "$scratch/check-windows-package.sh" --inside "$scratch" \
         "$scratch/artifacts/$(basename "$installer")" \
-        "$scratch/artifacts/$(basename "$zip")"
+        "$scratch/artifacts/$(basename "$zip")" "$scratch/artifacts/$(basename "$probe")"
     exit
 fi
 
@@ -55,6 +60,7 @@ fi
 scratch=$2
 installer=$3
 zip=$4
+probe=$5
 version=$(basename "$installer" | sed -n 's/^quarnel-clean-\(.*\)-win64\.exe$/\1/p')
 failures=0
 fail() {
@@ -263,6 +269,55 @@ while_running "the uninstaller" "$dir/Uninstall.exe" /S
 wine reg query "$key" >/dev/null 2>&1 && fail "uninstall entry left behind"
 [ -f "$user_log" ] || fail "the uninstaller removed the user's log file"
 [ -f "$ini" ] || fail "the uninstaller removed the user's settings"
+
+echo "== the wizards"
+# Goes through the wizard titled $1 with the probe, the program started by $2..., and checks that
+# every page's title is $1 alone and that there were at least $3 pages.
+go_through() {
+    local title=$1 pages pages_seen status=0 run
+    shift
+    local least=$1
+    shift
+    wine "$@" >/dev/null 2>&1 &
+    run=$!
+    pages=$(timeout 240 wine "$probe" "$title" 2>&1 | tr -d '\r') || fail "$title: $pages"
+    wait "$run" || status=$?
+    [ "$status" -eq 0 ] || fail "$title: ended with status $status"
+    echo "$pages"
+    pages_seen=$(grep -c '^page ' <<<"$pages" || true)
+    [ "$pages_seen" -ge "$least" ] || fail "$title: $pages_seen pages, not $least or more"
+    grep '^page ' <<<"$pages" | grep -vq " title \"$title\"\$" &&
+        fail "$title: a page's title is not \"$title\" alone"
+    return 0
+}
+rm -f "$ini"
+# Welcome, licence, folder, Start-menu folder, the files, Finish.
+go_through "Quarnel clean Setup" 6 "$installer"
+# The program "Run Quarnel clean" started (through the shell, so not a child of this script) is
+# closed as a user closes it.
+window=''
+for _ in $(seq 600); do
+    window=$(xdotool search --onlyvisible --name '^Quarnel project cleaner$' 2>/dev/null |
+        head -n 1) && [ -n "$window" ] && break
+    sleep 0.1
+done
+if [ -n "$window" ]; then
+    wine taskkill /IM quarnel-clean.exe >/dev/null 2>&1 || fail "taskkill failed"
+    for _ in $(seq 300); do
+        xdotool search --onlyvisible --name '^Quarnel project cleaner$' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    xdotool search --onlyvisible --name '^Quarnel project cleaner$' >/dev/null 2>&1 &&
+        fail "the program the Finish page started did not close"
+    timeout 60 wineserver -w || true
+    grep -q 'AppPositionX=' "$ini" 2>/dev/null || fail "the program the Finish page started stored no settings"
+else
+    fail "the Finish page's \"Run Quarnel clean\" started no program"
+fi
+# The confirmation and the removal of the files.
+go_through "Quarnel clean Uninstall" 2 "$dir/Uninstall.exe"
+timeout 60 wineserver -w || true
+[ ! -e "$dir" ] || fail "the uninstaller's wizard left $dir behind"
 
 echo "== the portable zip"
 portable=$scratch/portable

@@ -97,18 +97,26 @@ program_files=$(unix_path 'C:\Program Files')
 programs=$(unix_path "$(wine cmd /c 'echo %ProgramData%' 2>/dev/null | tr -d '\r')")/Microsoft/Windows/Start\ Menu/Programs
 [ -d "$local_app_data" ] && [ -d "$program_files" ] || fail "prefix lacks its folders"
 
+# The program's main window once one shows, within 60 s and while the process $1 (when given)
+# runs; nothing when none does.
+main_window() {
+    local pid=${1:-} window
+    for _ in $(seq 600); do
+        window=$(xdotool search --onlyvisible --name '^Quarnel project cleaner$' 2>/dev/null |
+            head -n 1)
+        [ -n "$window" ] && echo "$window" && return 0
+        [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+}
+
 # Starts the program, waits for its main window, asks it to close as a user would (WM_CLOSE:
 # taskkill without /F) and waits for its end; fails unless it ends by itself with status 0.
 run_and_close() {
-    local exe=$1 window='' status=0 pid
+    local exe=$1 window status=0 pid
     wine "$exe" >/dev/null 2>&1 &
     pid=$!
-    for _ in $(seq 600); do
-        window=$(xdotool search --onlyvisible --name '^Quarnel project cleaner$' 2>/dev/null |
-            head -n 1) && [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    window=$(main_window "$pid")
     if [ -z "$window" ]; then
         fail "$exe: no main window"
         kill "$pid" 2>/dev/null || true
@@ -225,16 +233,12 @@ echo "== an upgrade while the program runs"
 # runs: it must close the program through its main window, which stores its settings on the way
 # (the INI is removed first, so that its return shows the store), and go on.
 while_running() {
-    local what=$1 running window='' status=0
+    local what=$1 running window status=0
     shift
     rm -f "$ini"
     wine 'C:\Program Files\Quarnel clean\quarnel-clean.exe' >/dev/null 2>&1 &
     running=$!
-    for _ in $(seq 600); do
-        window=$(xdotool search --onlyvisible --name '^Quarnel project cleaner$' 2>/dev/null |
-            head -n 1) && [ -n "$window" ] && break
-        sleep 0.1
-    done
+    window=$(main_window "$running")
     [ -n "$window" ] || fail "$what: the installed program shows no main window"
     timeout 300 wine "$@" >/dev/null 2>&1 || fail "$what ended with status $?"
     # The server ends with the last program: with the uninstaller's copy of itself, and with the
@@ -271,8 +275,8 @@ wine reg query "$key" >/dev/null 2>&1 && fail "uninstall entry left behind"
 [ -f "$ini" ] || fail "the uninstaller removed the user's settings"
 
 echo "== the wizards"
-# Goes through the wizard titled $1 with the probe, the program started by $2..., and checks that
-# every page's title is $1 alone and that there were at least $3 pages.
+# Starts the command $3... and goes through the wizard it shows, titled $1, with the probe; checks
+# that every page's title is $1 alone and that there were at least $2 pages.
 go_through() {
     local title=$1 pages pages_seen status=0 run
     shift
@@ -295,13 +299,7 @@ rm -f "$ini"
 go_through "Quarnel clean Setup" 6 "$installer"
 # The program "Run Quarnel clean" started (through the shell, so not a child of this script) is
 # closed as a user closes it.
-window=''
-for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --name '^Quarnel project cleaner$' 2>/dev/null |
-        head -n 1) && [ -n "$window" ] && break
-    sleep 0.1
-done
-if [ -n "$window" ]; then
+if [ -n "$(main_window)" ]; then
     wine taskkill /IM quarnel-clean.exe >/dev/null 2>&1 || fail "taskkill failed"
     for _ in $(seq 300); do
         xdotool search --onlyvisible --name '^Quarnel project cleaner$' >/dev/null 2>&1 || break
@@ -310,7 +308,8 @@ if [ -n "$window" ]; then
     xdotool search --onlyvisible --name '^Quarnel project cleaner$' >/dev/null 2>&1 &&
         fail "the program the Finish page started did not close"
     timeout 60 wineserver -w || true
-    grep -q 'AppPositionX=' "$ini" 2>/dev/null || fail "the program the Finish page started stored no settings"
+    grep -q 'AppPositionX=' "$ini" 2>/dev/null ||
+        fail "the program the Finish page started stored no settings"
 else
     fail "the Finish page's \"Run Quarnel clean\" started no program"
 fi

@@ -42,7 +42,9 @@ public:
 
     const std::string& Display() const { return display; }
 
-    // The visible top-level windows of process `pid` whose title is exactly `title`.
+    // The visible top-level windows of process `pid` whose title is exactly `title`. A search
+    // that runs while another client's windows are destroyed can come back empty (the search
+    // meets a window that is gone): where windows have just gone, wait (WaitForWindow).
     std::vector<unsigned long> Windows(pid_t pid, const std::string& title) const;
     // Waits for exactly one such window; 0 when none came.
     unsigned long WaitForWindow(pid_t pid, const std::string& title) const;

@@ -168,5 +168,9 @@ TEST_F(InstanceSocket, NobodyListeningALaterStartSaysSoAndEndsWithoutTouchingThe
     EXPECT_EQ(code, 1);
     EXPECT_EQ(readFile(ini), prepared) << "the later start stored";
     EXPECT_EQ(readFile(logFile), log) << "the later start logged";
-    EXPECT_EQ(desktop->Windows(program, wm::kMainTitle).size(), 1u);
+    // Still the running instance's one main window. Asked until the answer settles: a search
+    // while the later start's windows go can miss the others.
+    EXPECT_NE(desktop->WaitForWindow(program, wm::kMainTitle), 0u)
+        << "the running instance " << (kill(program, 0) == 0 ? "shows" : "ended, with")
+        << " no single main window";
 }

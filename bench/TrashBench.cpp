@@ -42,6 +42,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchTree.h"
@@ -242,6 +243,18 @@ void CheckAllMoved(const std::string& data, long dirs) {
     }
 }
 
+// Runs `first` and `second` in the order that alternates with `round`, so that neither side always
+// comes second (after the other's writeback); their times, `first`'s first.
+template <class First, class Second>
+std::pair<double, double> InTurn(int round, First&& first, Second&& second) {
+    if (round % 2 == 0) {
+        const double a = first();
+        return {a, second()};
+    }
+    const double b = second();
+    return {first(), b};
+}
+
 void CompareWithFloor(const std::string& work, const Options& opt) {
     std::vector<double> ratios;
     std::vector<double> programTimes;
@@ -258,17 +271,9 @@ void CompareWithFloor(const std::string& work, const Options& opt) {
             Floor f(dir + "/floor-data/Trash");
             return bench::TimeHere([&] { f.Clean(dir + "/floor"); }).wall;
         };
-        // Interleaved, and which goes first alternates.
         recycle_testing::SkipFlush(true);
-        double program = 0;
-        double floorTime = 0;
-        if (round % 2 == 0) {
-            program = TimedClean(dir + "/program", dir + "/program-data");
-            floorTime = floor();
-        } else {
-            floorTime = floor();
-            program = TimedClean(dir + "/program", dir + "/program-data");
-        }
+        const auto [program, floorTime] = InTurn(
+            round, [&] { return TimedClean(dir + "/program", dir + "/program-data"); }, floor);
         recycle_testing::SkipFlush(false);
         CheckAllMoved(dir + "/program-data", opt.dirs);
         CheckAllMoved(dir + "/floor-data", opt.dirs);
@@ -284,6 +289,9 @@ void CompareWithFloor(const std::string& work, const Options& opt) {
     std::printf("ratio trash-move program/floor: %.2f\n", bench::Median(ratios));
 }
 
+// The twin trees of a round of CompareFlush, each cleaned into a trash of its own at <twin>-data.
+const char* const kFlushTwins[] = {"/durable", "/plain", "/floor-durable", "/floor-plain"};
+
 void CompareFlush(const std::string& work, const Options& opt) {
     std::vector<double> ratios;
     std::vector<double> floorRatios;
@@ -292,7 +300,7 @@ void CompareFlush(const std::string& work, const Options& opt) {
     for (int round = 0; round < opt.rounds; ++round) {
         const std::string dir = work + "/flush" + std::to_string(round);
         MakeDir(dir);
-        for (const char* twin : {"/durable", "/plain", "/floor-durable", "/floor-plain"}) {
+        for (const char* twin : kFlushTwins) {
             BuildTrashTree(dir + twin, opt.dirs);
             MakeEmptyTrash(dir + twin + "-data");
         }
@@ -310,25 +318,13 @@ void CompareFlush(const std::string& work, const Options& opt) {
             sync();
             return bench::TimeHere([&] { f.Clean(twin, durable); }).wall;
         };
-        // Each pair in the order that alternates with the rounds, so that neither side always
-        // comes second (after the other's writeback).
-        const bool durableFirst = round % 2 == 0;
-        double durable = 0;
-        double plain = 0;
-        double floorDurable = 0;
-        double floorPlain = 0;
-        if (durableFirst) {
-            durable = clean(true);
-            plain = clean(false);
-            floorDurable = floor(true);
-            floorPlain = floor(false);
-        } else {
-            plain = clean(false);
-            durable = clean(true);
-            floorPlain = floor(false);
-            floorDurable = floor(true);
+        const auto [durable, plain] = InTurn(
+            round, [&] { return clean(true); }, [&] { return clean(false); });
+        const auto [floorDurable, floorPlain] = InTurn(
+            round, [&] { return floor(true); }, [&] { return floor(false); });
+        for (const char* twin : kFlushTwins) {
+            CheckAllMoved(dir + twin + "-data", opt.dirs);
         }
-        CheckAllMoved(dir + "/floor-durable-data", opt.dirs);
         durableTimes.push_back(durable);
         plainTimes.push_back(plain);
         ratios.push_back(durable / plain);

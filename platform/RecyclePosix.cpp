@@ -257,18 +257,8 @@ int HoldTrash(int trashFd, const MountFacts& from, HeldTrash& held) {
     return OnOneMount(from, held.mount) ? 0 : EXDEV;
 }
 
-std::function<void(recycle_testing::Moment, DirRef, const std::string&)>& SwapHook() {
-    static std::function<void(recycle_testing::Moment, DirRef, const std::string&)> hook;
-    return hook;
-}
 bool skipFlush = false;
 int flushes = 0;
-
-void CallHook(recycle_testing::Moment moment, int dirFd, const std::string& name) {
-    if (SwapHook()) {
-        SwapHook()(moment, dirFd, name);
-    }
-}
 
 } // namespace
 
@@ -408,7 +398,7 @@ int RecycleSession::State::MoveInto(HeldTrash& trash, int dirFd, const std::stri
             unlinkat(trash.info.get(), infoName.c_str(), 0);
             return code;
         }
-        CallHook(recycle_testing::Moment::BeforeMove, dirFd, name);
+        recycle_testing::ReachMoment(recycle_testing::Moment::BeforeMove, dirFd, name);
         const int moved = MoveNoReplace(dirFd, name, trash.files.get(), target);
         if (moved != 0) {
             unlinkat(trash.info.get(), infoName.c_str(), 0);
@@ -444,7 +434,7 @@ int RecycleSession::State::Move(int dirFd, const std::string& name, const uint64
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         return EINVAL;
     }
-    CallHook(recycle_testing::Moment::BeforeLook, dirFd, name);
+    recycle_testing::ReachMoment(recycle_testing::Moment::BeforeLook, dirFd, name);
     struct stat entrySt {};
     MountFacts entry;
     if (!LookWithMount(dirFd, name, entrySt, entry)) {
@@ -541,10 +531,6 @@ int SendToRecycleBin(int dirFd, const std::string& name) {
 }
 
 namespace recycle_testing {
-
-void SetSwapHook(std::function<void(Moment, DirRef, const std::string&)> hook) {
-    SwapHook() = std::move(hook);
-}
 
 void SkipFlush(bool skip) {
     skipFlush = skip;

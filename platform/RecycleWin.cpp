@@ -5,8 +5,6 @@
 #include <shellapi.h>
 
 #include <cstdint>
-#include <functional>
-#include <utility>
 
 #include "DirRef.h"
 #include "RecycleTesting.h"
@@ -96,28 +94,15 @@ RecycleSession::RecycleSession(DirRef, std::string) : state(std::make_unique<Sta
 
 RecycleSession::~RecycleSession() = default;
 
-namespace {
-std::function<void(recycle_testing::Moment, DirRef, const std::string&)>& SwapHook() {
-    static std::function<void(recycle_testing::Moment, DirRef, const std::string&)> hook;
-    return hook;
-}
-} // namespace
-
 // The listed entry's file id is the held directory's, which the guard compares.
 int RecycleSession::Send(DirRef dir, const std::string& name, std::uint64_t, const std::string&) {
-    if (SwapHook()) {
-        SwapHook()(recycle_testing::Moment::BeforeLook, dir, name);
-    }
+    recycle_testing::ReachMoment(recycle_testing::Moment::BeforeLook, dir, name);
     return SendToRecycleBin(dir, name);
 }
 
 void RecycleSession::End() {}
 
 namespace recycle_testing {
-
-void SetSwapHook(std::function<void(Moment, DirRef, const std::string&)> hook) {
-    SwapHook() = std::move(hook);
-}
 
 // The shell writes its records itself: there is no flush of the program's to leave out or count.
 void SkipFlush(bool) {}

@@ -182,6 +182,11 @@ private:
 constexpr int kCountedNames = 9;
 constexpr int kRandomNames = 64;
 
+// The try after the `n`th: the next counted name, or, once they are used up, a random one again.
+constexpr int NextTry(int n) {
+    return n <= kCountedNames ? n + 1 : n;
+}
+
 // The name of the `n`th try, shortened where the info file's name would not fit a directory
 // entry: the suffix is kept whole, so a second name that is shortened alike still gets one.
 std::string TrashName(const std::string& name, int n) {
@@ -281,8 +286,8 @@ struct RecycleSession::State {
              const std::string* dirPath);
     // The absolute path of the directory `dirFd`, which the walk names `dirPath`.
     bool DirPathOf(int dirFd, const std::string* dirPath, std::string& path);
-    // Finds or resolves the trash for moves from a directory on the mount `from`.
-    int TrashFor(int dirFd, const MountFacts& from, HeldTrash*& held);
+    // The trash held for moves from a directory on the mount `from`, or null.
+    HeldTrash* HeldFor(const MountFacts& from);
     int Resolve(int dirFd, const MountFacts& from, HeldTrash& held);
     int MoveInto(HeldTrash& trash, int dirFd, const std::string& name, const struct stat& listed,
                  const std::string& originalPath);
@@ -347,20 +352,11 @@ int RecycleSession::State::Resolve(int dirFd, const MountFacts& from, HeldTrash&
     return HoldTrash(trash.get(), from, held);
 }
 
-int RecycleSession::State::TrashFor(int dirFd, const MountFacts& from, HeldTrash*& held) {
-    for (HeldTrash& trash : trashes) {
-        if (OnOneMount(trash.mount, from)) {
-            held = &trash;
-            return 0;
-        }
-    }
-    HeldTrash fresh;
-    if (const int resolved = Resolve(dirFd, from, fresh); resolved != 0) {
-        return resolved;
-    }
-    trashes.push_back(std::move(fresh));
-    held = &trashes.back();
-    return 0;
+HeldTrash* RecycleSession::State::HeldFor(const MountFacts& from) {
+    const auto held = std::find_if(trashes.begin(), trashes.end(), [&](const HeldTrash& trash) {
+        return OnOneMount(trash.mount, from);
+    });
+    return held != trashes.end() ? &*held : nullptr;
 }
 
 // Writes the info file, then moves the entry, under the first free name; then makes sure that
@@ -388,7 +384,7 @@ int RecycleSession::State::MoveInto(HeldTrash& trash, int dirFd, const std::stri
                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile.ok()) {
             if (errno == EEXIST) {
-                n += n <= kCountedNames ? 1 : 0;
+                n = NextTry(n);
                 continue;
             }
             return ErrnoOr(EIO);
@@ -405,10 +401,10 @@ int RecycleSession::State::MoveInto(HeldTrash& trash, int dirFd, const std::stri
             if (moved != EEXIST && moved != ENOTEMPTY) {
                 return moved;
             }
-            n += n <= kCountedNames ? 1 : 0;
+            n = NextTry(n);
             continue;
         }
-        next->second = n <= kCountedNames ? n + 1 : n;
+        next->second = NextTry(n);
         trash.tookEntry = true;
         struct stat arrived {};
         if (fstatat(trash.files.get(), target.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -463,12 +459,15 @@ int RecycleSession::State::Move(int dirFd, const std::string& name, const uint64
     }
     const std::string original = parentPath + name;
 
-    HeldTrash* trash = nullptr;
-    const bool wasHeld = std::any_of(trashes.begin(), trashes.end(), [&](const HeldTrash& t) {
-        return OnOneMount(t.mount, parent);
-    });
-    if (const int found = TrashFor(dirFd, parent, trash); found != 0) {
-        return found;
+    HeldTrash* trash = HeldFor(parent);
+    const bool wasHeld = trash != nullptr;
+    if (!wasHeld) {
+        HeldTrash fresh;
+        if (const int resolved = Resolve(dirFd, parent, fresh); resolved != 0) {
+            return resolved;
+        }
+        trashes.push_back(std::move(fresh));
+        trash = &trashes.back();
     }
     const int moved = MoveInto(*trash, dirFd, name, entrySt, original);
     if (moved == 0 || moved == ESTALE || !wasHeld) {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "AppPaths.h"
+#include "ChildExit.h"
 #include "ProgramCopy.h"
 #include "TempTree.h"
 #include "UniqueFd.h"
@@ -220,33 +221,32 @@ TEST(SingleInstance, TheSocketIsTheUsersAloneAndAnotherUsersRequestIsRefused) {
         if (child == 0) {
             if (uid != geteuid() &&
                 (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) {
-                _exit(4);
+                ExitChild(4);
             }
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
             const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-                _exit(2);
+                ExitChild(2);
             }
             // The listener may refuse the peer before its request is out: then the send
             // finds the connection closed, which is the refusal too.
             if (send(peer, "raise\n", 6, MSG_NOSIGNAL) != 6) {
-                _exit(errno == EPIPE || errno == ECONNRESET ? 1 : 2);
+                ExitChild(errno == EPIPE || errno == ECONNRESET ? 1 : 2);
             }
             pollfd readable{peer, POLLIN, 0};
             if (poll(&readable, 1, 10000) != 1) {
-                _exit(3);
+                ExitChild(3);
             }
             char answer[8] = {};
-            _exit(recv(peer, answer, sizeof answer, MSG_WAITALL) == 3 &&
-                          std::strcmp(answer, "ok\n") == 0
-                      ? 0
-                      : 1);
+            ExitChild(recv(peer, answer, sizeof answer, MSG_WAITALL) == 3 &&
+                              std::strcmp(answer, "ok\n") == 0
+                          ? 0
+                          : 1);
         }
         int status = 0;
-        if (child < 0 || !WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; },
-                                  std::chrono::seconds(20))) {
+        if (child < 0 || !EndedWithin(child, std::chrono::seconds(20), status)) {
             return -1;
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -57,6 +57,11 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
     }
 }
 
+int ExitCodeWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const int status = WaitForExit(pid, limit);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void Stop(pid_t pid) {
     if (pid <= 0) {
         return;
@@ -199,6 +204,15 @@ std::vector<unsigned long> Desktop::Stacking() const {
         windows.push_back(std::strtoul(text.c_str() + at, nullptr, 16));
     }
     return windows;
+}
+
+bool Desktop::Minimized(unsigned long window) const {
+    return StateOf(window).find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+}
+
+bool Desktop::OnTop(unsigned long window) const {
+    const auto stack = Stacking();
+    return !stack.empty() && stack.back() == window;
 }
 
 void Desktop::Click(unsigned long window, int x, int y) const {

@@ -21,6 +21,8 @@ pid_t Spawn(const std::vector<std::string>& argv,
 // Waits up to `limit` for `pid` (a child of this process) to end; its wait status, or -1 when
 // it was still running.
 int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
+// The exit code of `pid` once it ended by itself within `limit`, else -1.
+int ExitCodeWithin(pid_t pid, std::chrono::milliseconds limit);
 
 // Ends a child that may still run: SIGTERM, then SIGKILL after a short grace.
 void Stop(pid_t pid);
@@ -58,6 +60,9 @@ public:
     std::string StateOf(unsigned long window) const;
     // The managed windows, bottom of the stack first.
     std::vector<unsigned long> Stacking() const;
+    // Whether `window` is minimized (_NET_WM_STATE_HIDDEN), and whether it tops the stack.
+    bool Minimized(unsigned long window) const;
+    bool OnTop(unsigned long window) const;
 
     // A left click at `x`,`y` in `window`'s client area.
     void Click(unsigned long window, int x, int y) const;

@@ -45,17 +45,6 @@ protected:
             }
         });
     }
-    bool Minimized(unsigned long window) const {
-        return desktop->StateOf(window).find("_NET_WM_STATE_HIDDEN") != std::string::npos;
-    }
-    bool OnTop(unsigned long window) const {
-        const auto stack = desktop->Stacking();
-        return !stack.empty() && stack.back() == window;
-    }
-    static int ExitCode(pid_t pid, std::chrono::milliseconds limit) {
-        const int status = wm::WaitForExit(pid, limit);
-        return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
 };
 
 } // namespace
@@ -129,15 +118,15 @@ TEST_F(InstanceSocket, AFloodOfIdleConnectionsHoldsNothingAndALaterStartStillRai
 
     // A later start restores the minimized window.
     wm::Run("xdotool windowminimize " + std::to_string(main));
-    ASSERT_TRUE(WaitFor([&] { return Minimized(main); }, 5s));
+    ASSERT_TRUE(WaitFor([&] { return desktop->Minimized(main); }, 5s));
     const pid_t second =
         wm::Spawn({exe}, {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}});
-    const int code = ExitCode(second, 10s);
+    const int code = wm::ExitCodeWithin(second, 10s);
     if (code == -1) {
         wm::Stop(second);
     }
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(WaitFor([&] { return !Minimized(main) && OnTop(main); }, 5s))
+    EXPECT_TRUE(WaitFor([&] { return !desktop->Minimized(main) && desktop->OnTop(main); }, 5s))
         << "the running window was not restored";
 }
 
@@ -161,7 +150,7 @@ TEST_F(InstanceSocket, NobodyListeningALaterStartSaysSoAndEndsWithoutTouchingThe
             << "the later start opened a window of its own: " << type;
         wm::Run("xdotool key --window " + std::to_string(box) + " Return");
     }
-    const int code = ExitCode(second, 10s);
+    const int code = wm::ExitCodeWithin(second, 10s);
     if (code == -1) {
         wm::Stop(second);
     }

@@ -217,14 +217,11 @@ void ModalStacking::CheckMinimized(Modal modal) {
     const unsigned long functions = std::strtoul(end + 1, nullptr, 16);
     EXPECT_TRUE((flags & 1) != 0 && (functions & 1) == 0 && (functions & 8) == 0) << hints;
 
-    const auto hidden = [this](unsigned long window) {
-        return desktop->StateOf(window).find("_NET_WM_STATE_HIDDEN") != std::string::npos;
-    };
     wm::Run("xdotool windowminimize " + id);
     EXPECT_TRUE(wm::WaitFor(
         [&] {
-            const auto stack = desktop->Stacking();
-            return !hidden(dialog) && !hidden(main) && !stack.empty() && stack.back() == dialog;
+            return !desktop->Minimized(dialog) && !desktop->Minimized(main) &&
+                   desktop->OnTop(dialog);
         },
         5s))
         << "main: " << desktop->StateOf(main) << "dialog: " << desktop->StateOf(dialog)

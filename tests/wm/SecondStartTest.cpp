@@ -47,18 +47,6 @@ protected:
         started.push_back(pid);
         return pid;
     }
-    // The exit code of `pid` once it ended within `limit`, else -1.
-    static int Ended(pid_t pid, std::chrono::milliseconds limit) {
-        const int status = wm::WaitForExit(pid, limit);
-        return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    bool OnTop(unsigned long window) {
-        const auto stack = desktop->Stacking();
-        return !stack.empty() && stack.back() == window;
-    }
-    bool Minimized(unsigned long window) {
-        return desktop->StateOf(window).find("_NET_WM_STATE_HIDDEN") != std::string::npos;
-    }
 
     TempDir tmp;
     std::string first = tmp / "app/quarnel-clean";
@@ -79,20 +67,20 @@ TEST_F(SecondStart, BringsTheRunningWindowToTheFrontRestoredAndEndsWithoutStorin
     const pid_t covering = Start(other);
     const unsigned long cover = desktop->WaitForWindow(covering, kMainTitle);
     ASSERT_NE(cover, 0u) << "a copy with its own settings is a program of its own";
-    ASSERT_TRUE(wm::WaitFor([&] { return OnTop(cover); }, 5s));
+    ASSERT_TRUE(wm::WaitFor([&] { return desktop->OnTop(cover); }, 5s));
 
     // Below another window: brought to the front.
     pid_t second = Start(first);
-    EXPECT_EQ(Ended(second, 10s), 0);
-    EXPECT_TRUE(wm::WaitFor([&] { return OnTop(main); }, 5s));
+    EXPECT_EQ(wm::ExitCodeWithin(second, 10s), 0);
+    EXPECT_TRUE(wm::WaitFor([&] { return desktop->OnTop(main); }, 5s));
     EXPECT_TRUE(desktop->Windows(second, kMainTitle).empty());
 
     // Minimized: restored.
     wm::Run("xdotool windowminimize " + std::to_string(main));
-    ASSERT_TRUE(wm::WaitFor([&] { return Minimized(main); }, 5s));
+    ASSERT_TRUE(wm::WaitFor([&] { return desktop->Minimized(main); }, 5s));
     second = Start(first);
-    EXPECT_EQ(Ended(second, 10s), 0);
-    EXPECT_TRUE(wm::WaitFor([&] { return !Minimized(main) && OnTop(main); }, 5s));
+    EXPECT_EQ(wm::ExitCodeWithin(second, 10s), 0);
+    EXPECT_TRUE(wm::WaitFor([&] { return !desktop->Minimized(main) && desktop->OnTop(main); }, 5s));
 
     EXPECT_EQ(readFile(ini), kPreparedIni) << "a second start stored its settings";
     EXPECT_NE(desktop->WaitForWindow(running, kMainTitle), 0u) << "not one main window";
@@ -115,10 +103,10 @@ TEST_F(SecondStart, AfterACrashOfTheFirstTheNextStartRunsAsUsual) {
     ASSERT_NE(main, 0u) << "the start after the crash did not run";
     // And it is the running instance now: a further start hands over to it.
     const pid_t further = Start(first);
-    EXPECT_EQ(Ended(further, 10s), 0);
+    EXPECT_EQ(wm::ExitCodeWithin(further, 10s), 0);
     EXPECT_NE(desktop->WaitForWindow(next, kMainTitle), 0u) << "not one main window";
 
     wm::Run("wmctrl -i -c " + std::to_string(main));
-    EXPECT_EQ(Ended(next, 10s), 0);
+    EXPECT_EQ(wm::ExitCodeWithin(next, 10s), 0);
     EXPECT_NE(readFile(ini).find("MaxUiLogLines=1000\r\n"), std::string::npos) << "not stored";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CleanDirectory.h"
+#include "FileUtils.h"
 #include "ProjectDir.h"
 #include "RuleList.h"
 
@@ -49,13 +50,13 @@ private:
 };
 
 // TfrmMain::btnCleanClick's steps: the project directory opened, checked as it was opened,
-// then walked from there. `separator` is the platform's, between `dir` and the mask.
-inline void CleanAsTheMainWindowDoes(const std::string& dir, char separator) {
+// then walked from there.
+inline void CleanAsTheMainWindowDoes(const std::string& dir) {
     OpenedDirectory top(dir);
     if (CheckProjectDir(top) != ProjectDirRefusal::None) {
         return;
     }
-    ::CleanDirectory(std::move(top), dir + separator + "*.*", FixedRules(kDirNames),
+    ::CleanDirectory(std::move(top), dir + kPathDelim + "*.*", FixedRules(kDirNames),
                      FixedRules(kFilePatterns));
 }
 

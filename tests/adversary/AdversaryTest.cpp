@@ -383,7 +383,7 @@ PairResult RunPair(const std::string& pair, int k, int m, SharedLines* shared, b
             setenv("XDG_DATA_HOME", (pair + "/data").c_str(), 1);
             CLog::Instance()->callback = &Record;
             CLog::Instance()->callbackData = shared;
-            CleanAsTheMainWindowDoes(project, '/');
+            CleanAsTheMainWindowDoes(project);
         },
         k, [&] { kMutations[m].apply(pair); }, pair, 10s, trace);
     PairResult result;

@@ -243,7 +243,7 @@ PairResult RunPair(const fs::path& pair, int k, int m) {
     stepping = Stepping{k, 0, m < 0 ? nullptr : &kMutations[m], pair, "", {}, {}};
     AddObjects(pair, stepping.objects);
     walk_seam_testing::SetHook(&AtSeam);
-    CleanAsTheMainWindowDoes(U8(pair / "project"), '\\');
+    CleanAsTheMainWindowDoes(U8(pair / "project"));
     walk_seam_testing::SetHook(nullptr);
     result.seams = stepping.reached;
     result.stopAt = stepping.stopAt;

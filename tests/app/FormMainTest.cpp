@@ -47,8 +47,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "Application.h"
-#include "Termination.h"
 #include "WinTree.h"
 #endif
 #include "SettingsText.h"

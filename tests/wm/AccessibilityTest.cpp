@@ -1,10 +1,8 @@
 // The built program as a screen reader reaches it over a real AT-SPI bus of the test's own: its
 // actions reach a control only where a click would (not behind a modal window, not during a
 // walk), and focus and ticks in the tick lists are announced as a screen reader needs them.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 

@@ -4,8 +4,6 @@
 // wait for OK and the run would pass its deadline).
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include "FileVersion.h"
 #include "TempTree.h"
 #include "Win32.h"
+#include "WinTree.h"
 
 namespace {
 
@@ -21,11 +20,6 @@ std::wstring ProgramBesideMe() {
     std::wstring self(MAX_PATH, L'\0');
     self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
     return self.substr(0, self.find_last_of(L'\\') + 1) + L"quarnel-clean.exe";
-}
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string WithCrLf(const std::string& text) {
@@ -64,8 +58,8 @@ Answer TypedInCmd(const std::string& option) {
     }
     GetExitCodeProcess(process.hProcess, &answer.status);
     CloseHandle(process.hProcess);
-    answer.out = Read(out);
-    answer.err = Read(err);
+    answer.out = wintree::ReadAll(out);
+    answer.err = wintree::ReadAll(err);
     return answer;
 }
 

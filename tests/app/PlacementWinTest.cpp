@@ -8,8 +8,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,19 +18,6 @@
 #include "WinTree.h"
 
 using namespace wintree;
-
-namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-} // namespace
 
 // The stored numbers are Qt's device-independent pixels; the native window's (at 144 or 192
 // dots per inch, Qt scales by 1.5 or 2) are compared after the scale factor.
@@ -46,9 +31,9 @@ TEST(PlacementWin, ThreeStartsInARowStoreTheSamePlaceAndTheOuterSize) {
         TempDir tmp;
         const std::string exe = tmp.dir() + "quarnel-clean.exe";
         const std::string ini = tmp.dir() + "quarnel-clean.ini";
-        WriteText(ini, "[frmMain]\r\nAppWidth=350\r\nAppHeight=300\r\nAppPositionX=30\r\n"
-                       "AppPositionY=30\r\nAlwaysOnTop=" +
-                           std::string(onTop) + "\r\n");
+        Touch(ini, "[frmMain]\r\nAppWidth=350\r\nAppHeight=300\r\nAppPositionX=30\r\n"
+                   "AppPositionY=30\r\nAlwaysOnTop=" +
+                       std::string(onTop) + "\r\n");
         for (int start = 1; start <= 3; ++start) {
             SCOPED_TRACE("start " + std::to_string(start));
             RECT outer{};
@@ -66,7 +51,7 @@ TEST(PlacementWin, ThreeStartsInARowStoreTheSamePlaceAndTheOuterSize) {
                 main.close();
                 CLog::Destroy();
             }
-            const std::string stored = ReadText(ini);
+            const std::string stored = ReadAll(ini);
             EXPECT_EQ(testtree::IniValue(stored, "AppPositionX"), "30");
             EXPECT_EQ(testtree::IniValue(stored, "AppPositionY"), "30");
             EXPECT_EQ(testtree::IniValue(stored, "AppWidth"),

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,15 +13,6 @@
 namespace bench {
 
 namespace {
-
-// The kernel's record, which glibc does not declare.
-struct LinuxDirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
 
 constexpr std::size_t kBufferSize = 32 * 1024;
 
@@ -43,35 +33,23 @@ struct Floor {
 
     void Level(int fd) {
         const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
-        for (;;) {
-            const long filled = syscall(SYS_getdents64, fd, buffer.get(), kBufferSize);
-            if (filled <= 0) {
-                break;
-            }
-            for (long at = 0; at < filled;) {
-                const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer.get() + at);
-                at += entry->d_reclen;
-                const char* name = entry->d_name;
-                if (entry->d_type == DT_DIR) {
-                    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-                        continue;
-                    }
-                    const int sub =
-                        openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                    if (sub >= 0) {
-                        Level(sub);
-                    }
-                } else if (Matches(name, std::strlen(name))) {
-                    struct stat st {};
-                    if (statFirst && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                        continue;
-                    }
-                    if (unlinkat(fd, name, 0) == 0) {
-                        ++deleted;
-                    }
+        ForEachEntry(fd, buffer.get(), kBufferSize, [&](const struct dirent64& entry) {
+            const char* name = entry.d_name;
+            if (entry.d_type == DT_DIR) {
+                const int sub = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub >= 0) {
+                    Level(sub);
+                }
+            } else if (Matches(name, std::strlen(name))) {
+                struct stat st {};
+                if (statFirst && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    return;
+                }
+                if (unlinkat(fd, name, 0) == 0) {
+                    ++deleted;
                 }
             }
-        }
+        });
         close(fd);
     }
 };

@@ -31,7 +31,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +47,7 @@
 #include "BenchTree.h"
 #include "CleanDirectory.h"
 #include "FixedRuleList.h"
+#include "FloorWalk.h"
 #include "Recycle.h"
 #include "RecycleTesting.h"
 #include "UniqueFd.h"
@@ -133,14 +133,6 @@ void MakeEmptyTrash(const std::string& data) {
 
 // ---- The floor: the walk's descriptor steps and, for each directory, info file + renameat2.
 
-struct LinuxDirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[1];
-};
-
 class Floor {
 public:
     explicit Floor(const std::string& trash)
@@ -157,10 +149,10 @@ public:
     // with `durable`, flushes the file system once at the end, as the program does.
     void Clean(const std::string& root, bool durable = false) {
         const UniqueFd top = Open(AT_FDCWD, root);
-        List(top.get(), 0, [&](const LinuxDirent64& project) {
+        List(top.get(), 0, [&](const struct dirent64& project) {
             const UniqueFd dir = Open(top.get(), project.d_name);
             const std::string path = root + "/" + project.d_name + "/";
-            List(dir.get(), 1, [&](const LinuxDirent64& entry) {
+            List(dir.get(), 1, [&](const struct dirent64& entry) {
                 for (const std::string& name : kTrashedNames) {
                     if (name == entry.d_name) {
                         Move(dir.get(), name, path);
@@ -184,22 +176,11 @@ private:
 
     // Calls `each` for every sub-directory but "." and "..", listing into the buffer of `level`.
     template <class Each> void List(int fd, int level, Each&& each) {
-        char* const buffer = buffers[level].get();
-        for (;;) {
-            const long got = syscall(SYS_getdents64, fd, buffer, kBytes);
-            if (got <= 0) {
-                return;
+        bench::ForEachEntry(fd, buffers[level].get(), kBytes, [&](const struct dirent64& entry) {
+            if (entry.d_type == DT_DIR) {
+                each(entry);
             }
-            // The entries are handed on before the next read overwrites them.
-            for (long at = 0; at < got;) {
-                const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
-                at += entry->d_reclen;
-                if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0 &&
-                    std::strcmp(entry->d_name, "..") != 0) {
-                    each(*entry);
-                }
-            }
-        }
+        });
     }
 
     void Move(int dirFd, const std::string& name, const std::string& dirPath) {

@@ -29,6 +29,7 @@
 #endif
 #include "IniFile.h"
 #include "TempTree.h"
+#include "WatchedSteps.h"
 
 using namespace testtree;
 using namespace std::string_literals;
@@ -290,33 +291,6 @@ template <typename Body> void withEachKindOfTemporaryFile(Body body) {
 namespace {
 
 using file_replace_testing::Step;
-
-// Records the durable steps of the replacements while it lives, failing those named in `fail`
-// with the platform's error for a failed write.
-class WatchedSteps {
-public:
-    explicit WatchedSteps(std::vector<Step> fail = {}) : fail(std::move(fail)) {
-        file_replace_testing::WatchSteps([this](Step step) {
-            taken.push_back(step);
-            return std::find(this->fail.begin(), this->fail.end(), step) != this->fail.end()
-                       ? kWriteError
-                       : 0;
-        });
-    }
-    ~WatchedSteps() { file_replace_testing::WatchSteps(nullptr); }
-    WatchedSteps(const WatchedSteps&) = delete;
-    WatchedSteps& operator=(const WatchedSteps&) = delete;
-
-    std::vector<Step> taken;
-
-private:
-#ifdef _WIN32
-    static constexpr int kWriteError = 29; // ERROR_WRITE_FAULT
-#else
-    static constexpr int kWriteError = EIO;
-#endif
-    const std::vector<Step> fail;
-};
 
 // The one safe order: the content on disk before it takes the target's name, and the new name
 // itself made durable after the rename.

@@ -19,6 +19,7 @@
 #include "TempTree.h"
 #include "TrashDirectories.h"
 #include "TrashTestSupport.h"
+#include "WatchedSteps.h"
 
 using namespace testtree;
 using namespace trashtest;
@@ -186,16 +187,15 @@ TEST(FileReplaceOnAMount, AFailedRenameLeavesTheFileAsItWasAndNoTemporaryFile) {
         for (const bool named : {false, true}) {
             SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
             file_replace_testing::UseNamedTemporaryFiles(named);
-            std::vector<file_replace_testing::Step> steps;
-            file_replace_testing::WatchSteps([&steps](file_replace_testing::Step step) {
-                steps.push_back(step);
-                return 0;
-            });
-            const auto failure = ReplaceFileContent(tmp / "dir/a.ini", "new");
-            ASSERT_TRUE(failure.has_value());
-            EXPECT_EQ(failure->step, "renaming");
-            file_replace_testing::WatchSteps(nullptr);
-            EXPECT_EQ(steps, (std::vector{file_replace_testing::Step::FlushFile,
+            std::vector<file_replace_testing::Step> taken;
+            {
+                const WatchedSteps steps;
+                const auto failure = ReplaceFileContent(tmp / "dir/a.ini", "new");
+                ASSERT_TRUE(failure.has_value());
+                EXPECT_EQ(failure->step, "renaming");
+                taken = steps.taken;
+            }
+            EXPECT_EQ(taken, (std::vector{file_replace_testing::Step::FlushFile,
                                           file_replace_testing::Step::Rename}))
                 << "written and flushed first";
             EXPECT_EQ(readFile(tmp / "dir/a.ini"), "bound");

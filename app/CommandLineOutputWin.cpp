@@ -20,26 +20,16 @@ std::string WithCrLf(const std::string& text) {
     return out;
 }
 
-bool WriteWhole(HANDLE handle, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        if (WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) == 0 || written == 0) {
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
-bool WriteConsoleWhole(HANDLE console, const std::wstring& text) {
+// Hands `text` to `write` (a call that writes at most the count given and says how much it
+// wrote) `most` units at a time until all of it is written; false when a call fails or writes
+// nothing.
+template <class Text, class Write>
+bool WriteWhole(const Text& text, std::size_t most, Write write) {
     std::size_t done = 0;
     while (done < text.size()) {
         DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 4096));
-        if (WriteConsoleW(console, text.data() + done, chunk, &written, nullptr) == 0 ||
-            written == 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min(text.size() - done, most));
+        if (write(text.data() + done, chunk, &written) == 0 || written == 0) {
             return false;
         }
         done += written;
@@ -51,9 +41,15 @@ bool WriteConsoleWhole(HANDLE console, const std::wstring& text) {
 bool WriteTo(HANDLE handle, const std::string& text) {
     DWORD mode = 0;
     if (GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0) {
-        return WriteConsoleWhole(handle, Widen(WithCrLf(text)));
+        return WriteWhole(Widen(WithCrLf(text)), 4096,
+                          [handle](const wchar_t* units, DWORD count, DWORD* written) {
+                              return WriteConsoleW(handle, units, count, written, nullptr);
+                          });
     }
-    return WriteWhole(handle, WithCrLf(text));
+    return WriteWhole(WithCrLf(text), std::size_t{1} << 20,
+                      [handle](const char* bytes, DWORD count, DWORD* written) {
+                          return WriteFile(handle, bytes, count, written, nullptr);
+                      });
 }
 
 bool UsableHandle(HANDLE handle) {

@@ -8,11 +8,11 @@
 #                                     built or run), which must not change a byte either
 #
 # The copy holds the files git knows of (tracked, and untracked but not ignored) as they stand in
-# the work tree, so uncommitted changes are built too; SOURCE_DATE_EPOCH is the one the first
-# build had (for Windows the last commit's time, unless it was set; the Debian build takes the
-# changelog's date). The Windows build reuses the cached Qt
-# and builds no tests. On a difference the second packages are kept in <build folder>/second/
-# and what differs inside them is listed.
+# the work tree, so uncommitted changes are built too (the Debian build makes its copy itself,
+# scripts/build-deb.sh). The Windows build has the SOURCE_DATE_EPOCH the first one had (the last
+# commit's time, unless it was set), reuses the cached Qt and builds no tests; the Debian build
+# takes the changelog's date. On a difference the second packages are kept in
+# <build folder>/second/ and what differs inside them is listed.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,34 +44,35 @@ for pattern in "${patterns[@]}"; do
     first+=("${found[0]}")
 done
 
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct)
-fi
-export SOURCE_DATE_EPOCH
-
 copy=$(mktemp -d "${TMPDIR:-/tmp}/quarnel-reproducible.XXXXXX")
 trap 'rm -rf "$copy"' EXIT
-mkdir "$copy/src"
-"$here/copy-work-tree.sh" "$source_dir" "$copy/src"
-
-echo "== the second build, in $copy/src (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
 start=$(date +%s)
 case "$kind" in
     windows)
+        if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+            SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct)
+        fi
+        export SOURCE_DATE_EPOCH
+        mkdir "$copy/src"
+        "$here/copy-work-tree.sh" "$source_dir" "$copy/src"
+        second_dir=$copy/src/$build
+        echo "== the second build, in $copy/src (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
         (cd "$copy/src" &&
             cmake --preset windows -DBUILD_TESTING=OFF >/dev/null &&
             env -u SOURCE_DATE_EPOCH QT_RCC_SOURCE_DATE_OVERRIDE=1 cmake --build --preset windows &&
             cd build-win && TZ=UTC cpack >/dev/null) ;;
     deb)
+        second_dir=$copy/$build
+        echo "== the second build, in $second_dir/src"
         DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck \
-            "$here/build-deb.sh" "$copy/src/build-deb" >/dev/null ;;
+            "$here/build-deb.sh" "$second_dir" >/dev/null ;;
 esac
 echo "built in $(($(date +%s) - start)) s"
 
 failures=0
 for file in "${first[@]}"; do
     name=$(basename "$file")
-    second=$copy/src/$build/$name
+    second=$second_dir/$name
     if [ ! -f "$second" ]; then
         echo "FAIL: the second build made no $name" >&2
         failures=$((failures + 1))

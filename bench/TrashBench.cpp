@@ -46,10 +46,10 @@
 
 #include "BenchTree.h"
 #include "CleanDirectory.h"
-#include "FixedRuleList.h"
 #include "FloorWalk.h"
 #include "Recycle.h"
 #include "RecycleTesting.h"
+#include "TickedRules.h"
 #include "UniqueFd.h"
 
 namespace {
@@ -213,8 +213,8 @@ private:
 
 double TimedClean(const std::string& root, const std::string& data) {
     setenv("XDG_DATA_HOME", data.c_str(), 1);
-    const bench::FixedRuleList dirs(kTrashedNames);
-    const bench::FixedRuleList files({});
+    const testtree::TickedRules dirs(kTrashedNames);
+    const testtree::TickedRules files({});
     return bench::TimeHere([&] { CleanDirectory(root + "/*.*", dirs, files); }).wall;
 }
 

@@ -17,8 +17,8 @@
 #include "BenchTree.h"
 #include "CLog.h"
 #include "CleanDirectory.h"
-#include "FixedRuleList.h"
 #include "RuleList.h"
+#include "TickedRules.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
         return bench::RunConfinedIn(work, "walk-bench", [&] {
             // No log file and no receiver: each report is formatted and dropped.
             CLog::Instance()->SetFile("");
-            const bench::FixedRuleList dirRules({});
-            const bench::FixedRuleList fileRules(kFilePatterns);
+            const testtree::TickedRules dirRules({});
+            const testtree::TickedRules fileRules(kFilePatterns);
 
             std::printf("%ld files in %ld directories, %d repeats, in %s\n", opt.shape.files,
                         opt.shape.dirs, opt.repeats, work.c_str());

@@ -28,27 +28,12 @@
 
 #include "CLog.h"
 #include "CleanDirectory.h"
-#include "RuleList.h"
+#include "TickedRules.h"
 #include "Win32.h"
 
 namespace {
 
 const std::vector<std::string> kTicked = {"*.obj", "*.tds", "*.bak", "*.exe"};
-
-class Rules : public RuleList {
-public:
-    int ItemCount() const override { return static_cast<int>(kTicked.size()); }
-    bool Checked(int) const override { return true; }
-    const std::string& ItemText(int index) const override {
-        return kTicked[static_cast<std::size_t>(index)];
-    }
-};
-class NoRules : public RuleList {
-public:
-    int ItemCount() const override { return 0; }
-    bool Checked(int) const override { return false; }
-    const std::string& ItemText(int) const override { throw std::logic_error("no items"); }
-};
 
 [[noreturn]] void Fail(const std::string& what) {
     throw std::runtime_error(what + " failed (error " + std::to_string(GetLastError()) + ")");
@@ -269,8 +254,8 @@ int main(int argc, char** argv) {
         std::printf("%ld files in %ld directories, one in ten matching one of 4 ticked "
                     "patterns, %d repeats, in %s\n",
                     files, dirs, repeats, Narrow(work).c_str());
-        const Rules ticked;
-        const NoRules none;
+        const testtree::TickedRules ticked(kTicked);
+        const testtree::TickedRules none({});
         std::vector<double> walkTimes;
         std::vector<double> floorTimes;
         std::vector<double> ratios;

@@ -4,16 +4,14 @@
 // walk logs is read. Their trees, mutations and judgements stay apart: each platform's swaps and
 // what can be seen after them differ.
 
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "CleanDirectory.h"
 #include "FileUtils.h"
 #include "ProjectDir.h"
-#include "RuleList.h"
+#include "TickedRules.h"
 
 namespace adversary {
 
@@ -34,21 +32,6 @@ inline bool EndsWith(const std::string& text, const std::string& suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Every item of `list`, ticked.
-class FixedRules : public RuleList {
-public:
-    template <class List>
-    explicit FixedRules(const List& list) : items(std::begin(list), std::end(list)) {}
-    int ItemCount() const override { return static_cast<int>(items.size()); }
-    bool Checked(int) const override { return true; }
-    const std::string& ItemText(int index) const override {
-        return items[static_cast<std::size_t>(index)];
-    }
-
-private:
-    std::vector<std::string> items;
-};
-
 // TfrmMain::btnCleanClick's steps: the project directory opened, checked as it was opened,
 // then walked from there.
 inline void CleanAsTheMainWindowDoes(const std::string& dir) {
@@ -56,8 +39,8 @@ inline void CleanAsTheMainWindowDoes(const std::string& dir) {
     if (CheckProjectDir(top) != ProjectDirRefusal::None) {
         return;
     }
-    ::CleanDirectory(std::move(top), dir + kPathDelim + "*.*", FixedRules(kDirNames),
-                     FixedRules(kFilePatterns));
+    ::CleanDirectory(std::move(top), dir + kPathDelim + "*.*", testtree::TickedRules(kDirNames),
+                     testtree::TickedRules(kFilePatterns));
 }
 
 // One line of the walk: the path it names, whether that is a directory, and whether the line

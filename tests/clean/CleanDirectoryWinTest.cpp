@@ -8,7 +8,7 @@
 #include "CLog.h"
 #include "CleanDirectory.h"
 #include "RecycleTesting.h"
-#include "RuleList.h"
+#include "TickedRules.h"
 #include "Utils.h"
 #include "WinTree.h"
 
@@ -16,19 +16,9 @@ using namespace wintree;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
+using testtree::TickedRules;
 
 namespace {
-
-class Rules : public RuleList {
-public:
-    Rules(std::initializer_list<std::string> items) : items(items) {}
-    int ItemCount() const override { return static_cast<int>(items.size()); }
-    bool Checked(int) const override { return true; }
-    const std::string& ItemText(int index) const override { return items.at(index); }
-
-private:
-    std::vector<std::string> items;
-};
 
 // The messages the walk logs, without their time stamps.
 class CleanDirectoryWinTest : public testing::Test {
@@ -47,8 +37,8 @@ protected:
     std::vector<std::string> messages;
 };
 
-const Rules kObj{"*.obj"};
-const Rules kCvs{"CVS"};
+const TickedRules kObj{"*.obj"};
+const TickedRules kCvs{"CVS"};
 
 } // namespace
 

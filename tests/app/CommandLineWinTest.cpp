@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildExit.h"
 #include "CommandLine.h"
 #include "FileVersion.h"
 #include "TempTree.h"
@@ -52,11 +53,9 @@ Answer TypedInCmd(const std::string& option) {
     }
     CloseHandle(process.hThread);
     Answer answer;
-    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
+    if (!testtree::EndedWithin(process.hProcess, std::chrono::seconds(60), answer.status)) {
         ADD_FAILURE() << option << ": no answer within 60 s (a message box waiting?)";
     }
-    GetExitCodeProcess(process.hProcess, &answer.status);
     CloseHandle(process.hProcess);
     answer.out = wintree::ReadAll(out);
     answer.err = wintree::ReadAll(err);
@@ -116,14 +115,10 @@ TEST(CommandLineWin, WithoutARedirectionTheVersionGoesToTheParentsConsole) {
               0)
         << GetLastError();
     CloseHandle(process.hThread);
-    const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
-    if (waited != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-    }
     DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
+    const bool ended = testtree::EndedWithin(process.hProcess, std::chrono::seconds(60), status);
     CloseHandle(process.hProcess);
-    EXPECT_EQ(waited, WAIT_OBJECT_0) << "no answer within 60 s (a message box waiting?)";
+    EXPECT_TRUE(ended) << "no answer within 60 s (a message box waiting?)";
     EXPECT_EQ(status, 0u);
 
     // The lines the screen holds, from the top to the cursor.

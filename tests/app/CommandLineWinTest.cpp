@@ -11,17 +11,12 @@
 #include "ChildExit.h"
 #include "CommandLine.h"
 #include "FileVersion.h"
+#include "ProgramWin.h"
 #include "TempTree.h"
 #include "Win32.h"
 #include "WinTree.h"
 
 namespace {
-
-std::wstring ProgramBesideMe() {
-    std::wstring self(MAX_PATH, L'\0');
-    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    return self.substr(0, self.find_last_of(L'\\') + 1) + L"quarnel-clean.exe";
-}
 
 std::string WithCrLf(const std::string& text) {
     std::string out;
@@ -41,8 +36,9 @@ Answer TypedInCmd(const std::string& option) {
     const testtree::TempDir dir;
     const std::string out = dir / "out.txt";
     const std::string err = dir / "err.txt";
-    std::wstring command = L"cmd.exe /s /c \"\"" + ProgramBesideMe() + L"\" " + Widen(option) +
-                           L" > \"" + Widen(out) + L"\" 2> \"" + Widen(err) + L"\"\"";
+    std::wstring command = L"cmd.exe /s /c \"\"" + winprogram::BuiltProgram().wstring() + L"\" " +
+                           Widen(option) + L" > \"" + Widen(out) + L"\" 2> \"" + Widen(err) +
+                           L"\"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -63,7 +59,7 @@ Answer TypedInCmd(const std::string& option) {
 }
 
 TEST(CommandLineWin, UsageAndVersionGoToTheRedirectedOutputInWindowsWords) {
-    const std::string version = GetFileVersionText(Narrow(ProgramBesideMe()));
+    const std::string version = GetFileVersionText(wintree::U8(winprogram::BuiltProgram()));
     ASSERT_FALSE(version.empty());
     for (auto [option, expected] :
          {std::pair{"--help", UsageText(CommandLineWords::Windows)},
@@ -105,7 +101,7 @@ TEST(CommandLineWin, WithoutARedirectionTheVersionGoesToTheParentsConsole) {
                         "window): error "
                      << error;
     }
-    std::wstring command = L"\"" + ProgramBesideMe() + L"\" --version";
+    std::wstring command = L"\"" + winprogram::BuiltProgram().wstring() + L"\" --version";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES; // and every handle null: none handed over
@@ -135,7 +131,7 @@ TEST(CommandLineWin, WithoutARedirectionTheVersionGoesToTheParentsConsole) {
     }
     CloseHandle(screen);
     FreeConsole();
-    const std::string version = GetFileVersionText(Narrow(ProgramBesideMe()));
+    const std::string version = GetFileVersionText(wintree::U8(winprogram::BuiltProgram()));
     EXPECT_NE(Narrow(shown).find(VersionText(version, CommandLineWords::Windows)),
               std::string::npos)
         << Narrow(shown);

@@ -8,19 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildExit.h"
 #include "CommandLine.h"
 #include "FileVersion.h"
+#include "ProgramWin.h"
 #include "TempTree.h"
 #include "Win32.h"
 #include "WinTree.h"
 
 namespace {
-
-std::wstring ProgramBesideMe() {
-    std::wstring self(MAX_PATH, L'\0');
-    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    return self.substr(0, self.find_last_of(L'\\') + 1) + L"quarnel-clean.exe";
-}
 
 std::string WithCrLf(const std::string& text) {
     std::string out;
@@ -40,8 +36,9 @@ Answer TypedInCmd(const std::string& option) {
     const testtree::TempDir dir;
     const std::string out = dir / "out.txt";
     const std::string err = dir / "err.txt";
-    std::wstring command = L"cmd.exe /s /c \"\"" + ProgramBesideMe() + L"\" " + Widen(option) +
-                           L" > \"" + Widen(out) + L"\" 2> \"" + Widen(err) + L"\"\"";
+    std::wstring command = L"cmd.exe /s /c \"\"" + winprogram::BuiltProgram().wstring() + L"\" " +
+                           Widen(option) + L" > \"" + Widen(out) + L"\" 2> \"" + Widen(err) +
+                           L"\"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -52,11 +49,9 @@ Answer TypedInCmd(const std::string& option) {
     }
     CloseHandle(process.hThread);
     Answer answer;
-    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
+    if (!testtree::EndedWithin(process.hProcess, std::chrono::seconds(60), answer.status)) {
         ADD_FAILURE() << option << ": no answer within 60 s (a message box waiting?)";
     }
-    GetExitCodeProcess(process.hProcess, &answer.status);
     CloseHandle(process.hProcess);
     answer.out = wintree::ReadAll(out);
     answer.err = wintree::ReadAll(err);
@@ -64,7 +59,7 @@ Answer TypedInCmd(const std::string& option) {
 }
 
 TEST(CommandLineWin, UsageAndVersionGoToTheRedirectedOutputInWindowsWords) {
-    const std::string version = GetFileVersionText(Narrow(ProgramBesideMe()));
+    const std::string version = GetFileVersionText(wintree::U8(winprogram::BuiltProgram()));
     ASSERT_FALSE(version.empty());
     for (auto [option, expected] :
          {std::pair{"--help", UsageText(CommandLineWords::Windows)},
@@ -106,7 +101,7 @@ TEST(CommandLineWin, WithoutARedirectionTheVersionGoesToTheParentsConsole) {
                         "window): error "
                      << error;
     }
-    std::wstring command = L"\"" + ProgramBesideMe() + L"\" --version";
+    std::wstring command = L"\"" + winprogram::BuiltProgram().wstring() + L"\" --version";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES; // and every handle null: none handed over
@@ -116,14 +111,10 @@ TEST(CommandLineWin, WithoutARedirectionTheVersionGoesToTheParentsConsole) {
               0)
         << GetLastError();
     CloseHandle(process.hThread);
-    const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
-    if (waited != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-    }
     DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
+    const bool ended = testtree::EndedWithin(process.hProcess, std::chrono::seconds(60), status);
     CloseHandle(process.hProcess);
-    EXPECT_EQ(waited, WAIT_OBJECT_0) << "no answer within 60 s (a message box waiting?)";
+    EXPECT_TRUE(ended) << "no answer within 60 s (a message box waiting?)";
     EXPECT_EQ(status, 0u);
 
     // The lines the screen holds, from the top to the cursor.
@@ -140,7 +131,7 @@ TEST(CommandLineWin, WithoutARedirectionTheVersionGoesToTheParentsConsole) {
     }
     CloseHandle(screen);
     FreeConsole();
-    const std::string version = GetFileVersionText(Narrow(ProgramBesideMe()));
+    const std::string version = GetFileVersionText(wintree::U8(winprogram::BuiltProgram()));
     EXPECT_NE(Narrow(shown).find(VersionText(version, CommandLineWords::Windows)),
               std::string::npos)
         << Narrow(shown);

@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "AppPaths.h"
+#include "ProgramWin.h"
 #include "WinTree.h"
 
 using namespace wintree;
+using namespace winprogram;
 
 namespace {
 
@@ -46,12 +48,7 @@ TEST(SingleInstanceWin, NobodyToHandOverToALaterStartSaysSoAndEndsUntouched) {
         GTEST_SKIP() << "no native windows here (Wine without an X display)";
     }
     TempDir tmp;
-    const fs::path built = FromU8(ExeName()).parent_path() / L"quarnel-clean.exe";
-    fs::create_directories(tmp / "app");
-    const fs::path exe = tmp / "app" / L"quarnel-clean.exe";
-    fs::copy_file(built, exe);
-    const std::string prepared = "; prepared\r\n[Logging]\r\nLogToFile=1\r\n";
-    Touch(tmp / "app/quarnel-clean.ini", prepared);
+    const fs::path exe = CopyProgram(tmp / "app");
 
     // The name the running instance takes: its settings file's path hashed, in upper case.
     QString path = QString::fromStdString(IniFilePath(U8(exe)));
@@ -64,33 +61,22 @@ TEST(SingleInstanceWin, NobodyToHandOverToALaterStartSaysSoAndEndsUntouched) {
     const HANDLE held = CreateMutexW(nullptr, TRUE, name.c_str());
     ASSERT_NE(held, nullptr);
 
-    std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               exe.parent_path().c_str(), &startup, &info));
-    CloseHandle(info.hThread);
-    std::vector<HWND> windows;
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !(windows = WindowsOf(info.dwProcessId)).empty(); }, 20000))
-        << "the later start showed no window";
-    // Closed as the title bar's close box does: a message box ends, a main window would store
-    // its settings.
-    for (HWND w : windows) {
-        PostMessageW(w, WM_CLOSE, 0, 0);
-    }
-    DWORD code = STILL_ACTIVE;
-    EXPECT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
-    GetExitCodeProcess(info.hProcess, &code);
-    if (code == STILL_ACTIVE) {
-        TerminateProcess(info.hProcess, 99);
-        WaitForSingleObject(info.hProcess, 10000);
-    }
-    CloseHandle(info.hProcess);
+    {
+        Program later(exe);
+        ASSERT_TRUE(later.Started());
+        std::vector<HWND> windows;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !(windows = WindowsOf(later.Pid())).empty(); }, 20000))
+            << "the later start showed no window";
+        // Closed as the title bar's close box does: a message box ends, a main window would
+        // store its settings.
+        for (HWND w : windows) {
+            PostMessageW(w, WM_CLOSE, 0, 0);
+        }
+        EXPECT_EQ(later.ExitCode(20000), 1);
+    } // ended by force here if it still runs
     ReleaseMutex(held);
     CloseHandle(held);
-    EXPECT_EQ(code, 1u);
-    EXPECT_EQ(ReadAll(tmp / "app/quarnel-clean.ini"), prepared) << "the later start stored";
+    EXPECT_EQ(ReadAll(tmp / "app/quarnel-clean.ini"), kPreparedIni) << "the later start stored";
     EXPECT_FALSE(fs::exists(tmp / "app/quarnel-clean.log")) << "the later start ran";
 }

@@ -9,26 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "AppPaths.h"
+#include "ProgramWin.h"
 #include "SingleInstance.h"
 #include "WaitFor.h"
 #include "WinTree.h"
 
 using namespace wintree;
+using namespace winprogram;
 using namespace std::chrono_literals;
 
 namespace {
-
-const std::string kPreparedIni = "; prepared\r\n[Logging]\r\nLogToFile=1\r\n";
-
-// A copy of the built program in a folder of its own with the prepared settings, so that it
-// keeps its settings and log beside itself.
-fs::path CopyProgram(const fs::path& dir) {
-    const fs::path built = FromU8(ExeName()).parent_path() / L"quarnel-clean.exe";
-    fs::create_directories(dir);
-    fs::copy_file(built, dir / L"quarnel-clean.exe");
-    Touch(dir / L"quarnel-clean.ini", kPreparedIni);
-    return dir / L"quarnel-clean.exe";
-}
 
 int Starts(const fs::path& exe) {
     const std::string log = ReadAll(fs::path(exe).replace_extension(L".log"));
@@ -39,49 +29,6 @@ int Starts(const fs::path& exe) {
     }
     return count;
 }
-
-// A started program, ended by force when it is still running at the end of the test.
-class Program {
-public:
-    explicit Program(const fs::path& exe) {
-        std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                 nullptr, exe.parent_path().c_str(), &startup, &info) != 0;
-        if (started) {
-            CloseHandle(info.hThread);
-        }
-    }
-    ~Program() {
-        if (started) {
-            End();
-            CloseHandle(info.hProcess);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool Started() const { return started; }
-    // The exit code once it ended within `limit`, else -1 (STILL_ACTIVE stands for that too).
-    long ExitCode(DWORD limitMs) const {
-        DWORD code = STILL_ACTIVE;
-        if (WaitForSingleObject(info.hProcess, limitMs) != WAIT_OBJECT_0 ||
-            !GetExitCodeProcess(info.hProcess, &code)) {
-            return -1;
-        }
-        return static_cast<long>(code);
-    }
-    // As a crash ends it: nothing of its own runs any more.
-    void End() {
-        TerminateProcess(info.hProcess, 99);
-        WaitForSingleObject(info.hProcess, 10000);
-    }
-
-private:
-    PROCESS_INFORMATION info{};
-    bool started = false;
-};
 
 } // namespace
 

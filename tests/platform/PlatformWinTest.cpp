@@ -6,6 +6,7 @@
 #include <map>
 
 #include "AppendFile.h"
+#include "ChildExit.h"
 #include "DateTime.h"
 #include "Enumeration.h"
 #include "FileUtils.h"
@@ -31,7 +32,8 @@ bool FindEntry(const std::string& mask, const std::string& name, TSearchRec& rec
     return false;
 }
 
-// Runs `command` with cmd.exe in another process and gives its exit code.
+// Runs `command` with cmd.exe in another process and gives its exit code; one that still runs
+// after a minute hangs, and is ended.
 DWORD RunCmd(const std::wstring& command) {
     std::wstring line = L"cmd.exe /c " + command;
     STARTUPINFOW startup{};
@@ -41,12 +43,8 @@ DWORD RunCmd(const std::wstring& command) {
                         &startup, &process)) {
         return static_cast<DWORD>(-1);
     }
-    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, static_cast<UINT>(-1)); // a minute: it hangs
-        WaitForSingleObject(process.hProcess, 10000);
-    }
     DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
+    testtree::EndedWithin(process.hProcess, std::chrono::seconds(60), code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return code;
@@ -331,14 +329,9 @@ TEST(RecycleWin, ARequestThatMovesNothingIsAFailureNotASuccess) {
                                         nullptr, &startup, &process);
     SetEnvironmentVariableW(L"QC_RECYCLE_CHILD", nullptr);
     ASSERT_TRUE(started);
-    const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
-    if (!ended) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 10000);
-    }
-    EXPECT_TRUE(ended) << "the child still ran after 60 s, and was ended";
     DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_TRUE(testtree::EndedWithin(process.hProcess, std::chrono::seconds(60), code))
+        << "the child still ran after 60 s, and was ended";
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     EXPECT_EQ(code, 0u);

@@ -2,16 +2,19 @@
 
 #include <unistd.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #endif
+
+#include <chrono>
 
 #ifdef QC_COVERAGE
 // gcov's writer of the counters, in the coverage build (make coverage) only.
@@ -57,6 +60,22 @@ inline bool EndedWithin(pid_t child, std::chrono::milliseconds limit, int& statu
         kill(child, SIGKILL);
     }
     waitpid(child, &status, 0);
+    return ended;
+}
+#else
+// Waits up to `limit` for the process `process` to end, with its exit code in `code`; true when
+// it ended. A process that still runs then is ended (exit code 99, which no test expects) and
+// waited for, and false is returned: a test that waits on a process that hangs fails, not
+// stalls, and reads what the process left only once it is gone.
+inline bool EndedWithin(HANDLE process, std::chrono::milliseconds limit, DWORD& code) {
+    const bool ended =
+        WaitForSingleObject(process, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, 10000);
+    }
+    code = STILL_ACTIVE;
+    GetExitCodeProcess(process, &code);
     return ended;
 }
 #endif

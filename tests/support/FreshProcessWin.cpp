@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildExit.h"
+
 namespace testtree {
 
 void RunAloneInANewProcess(const std::string& name, const std::string& report) {
@@ -32,13 +34,10 @@ void RunAloneInANewProcess(const std::string& name, const std::string& report) {
     }
     // Past its own test's deadline (TestDeadline.h), which ends a hang in a test; this one ends
     // a hang before its tests start.
-    if (WaitForSingleObject(process.hProcess, 200000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 10000);
+    DWORD code = 1;
+    if (!EndedWithin(process.hProcess, std::chrono::seconds(200), code)) {
         ADD_FAILURE() << "the process for " << name << " still ran after 200 s, and was ended";
     }
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     if (code != 0) {

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "ChildExit.h"
+#include "Confine.h"
 
 namespace adversary {
 
@@ -235,10 +236,6 @@ std::string Describe(pid_t pid, const seccomp_notif& req, const Call& call) {
     return text + ")";
 }
 
-bool Beneath(const std::string& path, const std::string& dir) {
-    return path == dir || path.compare(0, dir.size() + 1, dir + "/") == 0;
-}
-
 // Where a call that lists or changes works: the directory of each of its (descriptor, path)
 // pairs, resolved as the kernel has it now. A relative or descriptor-only path works in the
 // descriptor's directory; an absolute one in its own parent.
@@ -276,11 +273,11 @@ std::string OutsidePlace(pid_t pid, const seccomp_notif& req, const Call& call,
             return {};
         }
         const std::string dir = FdPath(pid, fd);
-        return Beneath(dir, within) ? std::string() : dir;
+        return testtree::AtOrBeneath(dir, within) ? std::string() : dir;
     }
     if (call.changes) {
         for (const std::string& place : PlacesOf(pid, req, call)) {
-            if (!Beneath(place, within)) {
+            if (!testtree::AtOrBeneath(place, within)) {
                 return place;
             }
         }

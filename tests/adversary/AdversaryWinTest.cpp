@@ -135,7 +135,6 @@ const Mutation kMutations[] = {
 };
 constexpr int kMutationCount = static_cast<int>(std::size(kMutations));
 
-// What the hook does: counts the seams and applies the mutation at the k-th.
 // An object of the tree by its file id: a file's content, or the contents of every file a
 // directory held, as they were when it was made (before the clean, or by the mutation).
 struct Object {

@@ -417,14 +417,19 @@ PairResult RunPair(const std::string& pair, int k, int m, SharedLines* shared, b
     return result;
 }
 
+// One violation of pair (k, m), with the call stopped at and the mutation's name.
+std::string ViolationLine(int k, int m, const PairResult& result, const Violation& violation) {
+    return "step " + std::to_string(k) + " (" +
+           (result.stopCall.empty() ? "not reached" : result.stopCall) + "), mutation " +
+           (m < 0 ? "none" : kMutations[m].name) + ": " + violation.text;
+}
+
 std::string Report(int k, int m, const PairResult& result) {
-    std::ostringstream text;
+    std::string text;
     for (const Violation& violation : result.violations) {
-        text << "step " << k << " (" << (result.stopCall.empty() ? "not reached" : result.stopCall)
-             << "), mutation " << (m < 0 ? "none" : kMutations[m].name) << ": " << violation.text
-             << "\n";
+        text += ViolationLine(k, m, result, violation) + "\n";
     }
-    return text.str();
+    return text;
 }
 
 SharedLines* MapShared() {
@@ -488,9 +493,8 @@ void RunWorker(const std::string& base, const std::vector<std::pair<int, int>>& 
         const auto [k, m] = pairs[i];
         const PairResult result = RunPair(base + "/p" + std::to_string(i), k, m, shared, false);
         for (const Violation& violation : result.violations) {
-            file << violation.kind << "\t" << k << "\t" << m << "\tstep " << k << " ("
-                 << (result.stopCall.empty() ? "not reached" : result.stopCall) << "), mutation "
-                 << kMutations[m].name << ": " << violation.text << "\n";
+            file << violation.kind << "\t" << k << "\t" << m << "\t"
+                 << ViolationLine(k, m, result, violation) << "\n";
         }
         file << "done\n";
     }

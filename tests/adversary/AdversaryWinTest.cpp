@@ -135,7 +135,6 @@ const Mutation kMutations[] = {
 };
 constexpr int kMutationCount = static_cast<int>(std::size(kMutations));
 
-// What the hook does: counts the seams and applies the mutation at the k-th.
 // An object of the tree by its file id: a file's content, or the contents of every file a
 // directory held, as they were when it was made (before the clean, or by the mutation).
 struct Object {
@@ -227,16 +226,13 @@ struct PairResult {
 
 std::vector<std::string>* logged = nullptr;
 
-// The bin's files under Wine ($XDG_DATA_HOME/Trash/files). Wine finds it once per process, so
-// it stays; a pair looks at what is new in it.
-fs::path BinFiles() {
-    return ProcessTrashData().empty() ? fs::path() : ProcessTrashData() / "Trash" / "files";
-}
-
 PairResult RunPair(const fs::path& pair, int k, int m) {
     BuildTree(pair);
     std::error_code ec;
-    const Scan binBefore = BinFiles().empty() ? Scan() : ScanTree(BinFiles());
+    // The bin's files under Wine ($XDG_DATA_HOME/Trash/files). Wine finds it once per process,
+    // so it stays; a pair looks at what is new in it.
+    const fs::path binFiles = BinFilesDir();
+    const Scan binBefore = binFiles.empty() ? Scan() : ScanTree(binFiles);
     const Scan before = ScanTree(pair);
     PairResult result;
     logged = &result.lines;
@@ -248,7 +244,7 @@ PairResult RunPair(const fs::path& pair, int k, int m) {
     result.seams = stepping.reached;
     result.stopAt = stepping.stopAt;
     const Scan after = ScanTree(pair);
-    Scan bin = BinFiles().empty() ? Scan() : ScanTree(BinFiles());
+    Scan bin = binFiles.empty() ? Scan() : ScanTree(binFiles);
     for (const auto& [rel, entry] : binBefore) {
         bin.erase(rel);
     }
@@ -294,7 +290,7 @@ PairResult RunPair(const fs::path& pair, int k, int m) {
                 binnable.insert(content);
             }
             gone = gone && contents.count(content) == 0 &&
-                   (!dir || BinFiles().empty() || binContents.count(content) != 0);
+                   (!dir || binFiles.empty() || binContents.count(content) != 0);
         }
         if (done != gone) {
             add("untrue line \"" + message + "\": what was listed there is " +

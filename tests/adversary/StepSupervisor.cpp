@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "ChildExit.h"
+#include "Confine.h"
 
 namespace adversary {
 
@@ -194,15 +195,12 @@ std::string ChildString(pid_t pid, unsigned long long address) {
 
 // The path the child's descriptor `fd` names now, "" when it has none.
 std::string FdPath(pid_t pid, long long fd) {
-    if (static_cast<int>(fd) == AT_FDCWD) {
-        char link[64];
-        std::snprintf(link, sizeof link, "/proc/%d/cwd", pid);
-        char buffer[PATH_MAX];
-        const ssize_t size = readlink(link, buffer, sizeof buffer);
-        return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
-    }
     char link[64];
-    std::snprintf(link, sizeof link, "/proc/%d/fd/%d", pid, static_cast<int>(fd));
+    if (static_cast<int>(fd) == AT_FDCWD) {
+        std::snprintf(link, sizeof link, "/proc/%d/cwd", pid);
+    } else {
+        std::snprintf(link, sizeof link, "/proc/%d/fd/%d", pid, static_cast<int>(fd));
+    }
     char buffer[PATH_MAX];
     const ssize_t size = readlink(link, buffer, sizeof buffer);
     return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
@@ -236,10 +234,6 @@ std::string Describe(pid_t pid, const seccomp_notif& req, const Call& call) {
         add("\"" + ChildString(pid, args[call.path1]) + "\"");
     }
     return text + ")";
-}
-
-bool Beneath(const std::string& path, const std::string& dir) {
-    return path == dir || path.compare(0, dir.size() + 1, dir + "/") == 0;
 }
 
 // Where a call that lists or changes works: the directory of each of its (descriptor, path)
@@ -279,11 +273,11 @@ std::string OutsidePlace(pid_t pid, const seccomp_notif& req, const Call& call,
             return {};
         }
         const std::string dir = FdPath(pid, fd);
-        return Beneath(dir, within) ? std::string() : dir;
+        return testtree::AtOrBeneath(dir, within) ? std::string() : dir;
     }
     if (call.changes) {
         for (const std::string& place : PlacesOf(pid, req, call)) {
-            if (!Beneath(place, within)) {
+            if (!testtree::AtOrBeneath(place, within)) {
                 return place;
             }
         }
@@ -373,12 +367,15 @@ SteppedRun RunStepped(const std::function<void()>& body, int k, const std::funct
             resp.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
             if (call != nullptr) {
                 const bool stopHere = run.calls == k;
+                // The child waits in the call, so its strings and descriptors read the same
+                // for the check and for the description, which only a trace, the stop or a
+                // call outside needs.
+                const std::string place = OutsidePlace(pid, req, *call, within);
                 std::string text;
-                if (trace || stopHere || call->changes || call->opens) {
+                if (trace || stopHere || !place.empty()) {
                     text = Describe(pid, req, *call);
                 }
-                if (const std::string place = OutsidePlace(pid, req, *call, within);
-                    !place.empty()) {
+                if (!place.empty()) {
                     run.outside.push_back("step " + std::to_string(run.calls) + ": " + text +
                                           " works in " + place);
                     resp.flags = 0;

@@ -6,8 +6,9 @@
 #include <vector>
 
 // Runs a piece of code in a forked child and stops it before each of its file-system system calls
-// (the calls of kFileSystemCalls: opens, listings, looks, removals, renames, makes, link reads
-// and writes), so that a test can change the tree at exactly that moment and let it go on.
+// (the calls of kCalls in StepSupervisor.cpp: opens, listings, looks, removals, renames, makes,
+// link reads and writes), so that a test can change the tree at exactly that moment and let it
+// go on.
 //
 // The stop is a seccomp user notification, not ptrace: the kernel's filter stops the child only
 // at the calls named, so the thousands of other calls (memory, the sanitizers' own) cost

@@ -28,6 +28,9 @@ void SandboxIn(const std::string& dir);
 // "" when there is none: then the process's mount namespace confines its changes to the test
 // trees, as `bwrap --ro-bind / / --dev /dev --proc /proc --bind DIR DIR` with TMPDIR=DIR does.
 std::string WritableMountOutside(const std::string& root);
+
+// Whether `path` is `dir` or lies beneath it, by their text alone (nothing is resolved).
+bool AtOrBeneath(const std::string& path, const std::string& dir);
 #endif
 
 } // namespace testtree

@@ -76,11 +76,11 @@ std::string Unescaped(const std::string& field) {
     return text;
 }
 
+} // namespace
+
 bool AtOrBeneath(const std::string& path, const std::string& dir) {
     return path == dir || path.compare(0, dir.size() + 1, dir + "/") == 0;
 }
-
-} // namespace
 
 std::string WritableMountOutside(const std::string& root) {
     // The roots are made in $TMPDIR: bound alone, writable, it holds nothing but test trees.
@@ -122,19 +122,20 @@ void SandboxIn(const std::string& dir) {
     // Without it, a mount namespace whose every mount but the root's is read-only (as `bwrap
     // --ro-bind / / --dev /dev --proc /proc --bind ROOT ROOT` makes) confines as well; with
     // neither, the test must not go on: an exception fails it before it deletes anything.
-    static const bool confined = [&root] {
+    // The mount found writable where Landlock is missing; "" when the process is confined.
+    static const std::string writable = [&root] {
         if (ConfineChangesTo({root})) {
-            return true;
+            return std::string();
         }
-        const std::string writable = WritableMountOutside(root);
-        if (writable.empty()) {
+        std::string outside = WritableMountOutside(root);
+        if (outside.empty()) {
             std::cerr << "note: Landlock unavailable; confined by a read-only mount namespace\n";
         }
-        return writable.empty();
+        return outside;
     }();
-    if (!confined) {
+    if (!writable.empty()) {
         throw std::runtime_error(
-            "Landlock unavailable and " + WritableMountOutside(root) +
+            "Landlock unavailable and " + writable +
             " writable: a test that deletes does not run unconfined. Run it under bwrap "
             "--ro-bind / / --dev /dev --proc /proc --bind DIR DIR with TMPDIR=DIR");
     }

@@ -1,8 +1,5 @@
 #include "FreshProcess.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,9 +13,7 @@ namespace {
 // The report of a run alone, as GoogleTest writes it with --gtest_output=json: a test that
 // skipped there has the result "SKIPPED", and its process exits with 0 as on a pass.
 bool ReportsASkip(const std::string& report) {
-    std::ifstream in(std::filesystem::path(std::u8string(report.begin(), report.end())));
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    return text.find("\"result\": \"SKIPPED\"") != std::string::npos;
+    return readFile(report).find("\"result\": \"SKIPPED\"") != std::string::npos;
 }
 
 // A skip of the run alone is this test's skip, with the reason the run printed above.
@@ -35,10 +30,7 @@ void RunAsThisTestInANewProcess(const std::string& name) {
     const std::string report = ProcessRoot() + "/fresh-process-" + std::to_string(++runs) + ".json";
     // Made here: the new process, confined to a root of its own, may write to a file outside it
     // but not create one.
-    {
-        const std::ofstream made(
-            std::filesystem::path(std::u8string(report.begin(), report.end())));
-    }
+    touch(report);
     RunAloneInANewProcess(name, report);
     TakeItsSkip(report);
 }

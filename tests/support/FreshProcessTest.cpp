@@ -9,9 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,8 +21,7 @@ namespace {
 
 // The result GoogleTest's JSON report at `report` gives the test `name`, "" when it has none.
 std::string ResultOf(const std::string& report, const std::string& name) {
-    std::ifstream in(std::filesystem::path(std::u8string(report.begin(), report.end())));
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string text = testtree::readFile(report);
     const auto at = text.find("\"name\": \"" + name + "\"");
     const std::string key = "\"result\": \"";
     const auto result = at == std::string::npos ? at : text.find(key, at);

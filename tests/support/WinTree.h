@@ -120,22 +120,27 @@ inline const fs::path& ProcessTrashData() {
     return data;
 }
 
+// Under Wine, the folder that holds the entries of this process's bin (ProcessTrashData()'s
+// Trash/files); "" elsewhere.
+inline fs::path BinFilesDir() {
+    const fs::path& data = ProcessTrashData();
+    return data.empty() ? fs::path() : data / "Trash" / "files";
+}
+
 // Whether this process's bin holds an entry whose file `file` holds `content` (a token of the
 // test's own): under Wine, where the bin is ProcessTrashData()'s Trash folder; std::nullopt on a
 // real Windows, whose bin no test reads. A permanent delete leaves the entry gone as well: only
 // the bin's content shows that it went there, and a test that cannot look skips (BinHoldsOrSkip).
 inline std::optional<bool> BinHolds(const std::string& file, const std::string& content) {
-    const fs::path& data = ProcessTrashData();
-    if (data.empty()) {
+    const fs::path files = BinFilesDir();
+    if (files.empty()) {
         return std::nullopt;
     }
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(data / "Trash" / "files", ec)) {
-        if (fs::exists(entry.path() / FromU8(file))) {
-            std::ifstream in(entry.path() / FromU8(file), std::ios::binary);
-            if (std::string(std::istreambuf_iterator<char>(in), {}) == content) {
-                return true;
-            }
+    for (const auto& entry : fs::directory_iterator(files, ec)) {
+        const fs::path held = entry.path() / FromU8(file);
+        if (fs::exists(held) && ReadAll(held) == content) {
+            return true;
         }
     }
     return false;

@@ -22,42 +22,6 @@ namespace {
 constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
 constexpr int kCallMs = 5000;
 
-// Starts `argv` with its standard output into a pipe; the first line it writes, within `limit`.
-pid_t SpawnForLine(const std::vector<std::string>& argv,
-                   const std::map<std::string, std::string>& env, std::string& line) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const pid_t pid = fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (pid == 0) {
-        for (const auto& [key, value] : env) {
-            setenv(key.c_str(), value.c_str(), 1);
-        }
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    char c = 0;
-    // dbus-daemon writes its address at once or ends.
-    while (read(fds[0], &c, 1) == 1 && c != '\n') {
-        line += c;
-    }
-    close(fds[0]);
-    return pid;
-}
-
 // The processes whose parent is this one: those it started and those it adopted.
 std::vector<pid_t> Children() {
     std::vector<pid_t> children;
@@ -118,10 +82,15 @@ AtSpiBuses::AtSpiBuses(const std::string& dir) : runtime(dir + "/runtime") {
                         "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                         "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    sessionBus = SpawnForLine(
-        {"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"}, {}, session);
+    session = FirstLine(
+        [&](int fd) {
+            sessionBus = Spawn({"dbus-daemon", "--config-file=" + config, "--nofork",
+                                "--print-address=" + std::to_string(fd)});
+        },
+        std::chrono::seconds(20));
     if (session.empty()) {
-        throw std::runtime_error("the private session bus gave no address");
+        Shutdown();
+        throw std::runtime_error("the private session bus gave no address within 20 s");
     }
     const std::map<std::string, std::string> env = {{"DBUS_SESSION_BUS_ADDRESS", session},
                                                     {"XDG_RUNTIME_DIR", runtime},

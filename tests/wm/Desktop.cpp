@@ -1,9 +1,11 @@
 #include "Desktop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,46 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
         _exit(127);
     }
     return pid;
+}
+
+std::string FirstLine(const std::function<void(int fd)>& start, std::chrono::milliseconds limit) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    try {
+        start(fds[1]);
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    // Only the child holds the write end now: its end (or its closing the descriptor) ends the
+    // read.
+    close(fds[1]);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd readable{fds[0], POLLIN, 0};
+        const int ready = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready != 1) {
+            line.clear(); // the limit passed before the line was whole
+            break;
+        }
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') {
+            break;
+        }
+        line += c;
+    }
+    close(fds[0]);
+    return line;
 }
 
 int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
@@ -92,24 +134,16 @@ Desktop::Desktop() {
     // The server picks a free display number and writes it to the pipe. It must not reset when
     // its last client leaves: the first poll below for the window manager is such a client, and
     // a reset drops openbox if it is still connecting then ("Failed to open the display").
-    int fds[2];
-    if (pipe(fds) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                    "-nolisten", "tcp", "-noreset"},
-                   {}, "", true);
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') {
-        number += c;
-    }
-    close(fds[0]);
+    const std::string number = FirstLine(
+        [&](int fd) {
+            server = Spawn({"Xvfb", "-displayfd", std::to_string(fd), "-screen", "0", "1024x768x24",
+                            "-nolisten", "tcp", "-noreset"},
+                           {}, "", true);
+        },
+        std::chrono::seconds(20));
     if (number.empty()) {
         Stop(server);
-        throw std::runtime_error("Xvfb gave no display number");
+        throw std::runtime_error("Xvfb gave no display number within 20 s");
     }
     display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);

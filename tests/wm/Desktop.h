@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ namespace wm {
 pid_t Spawn(const std::vector<std::string>& argv,
             const std::map<std::string, std::string>& env = {}, const std::string& dir = "",
             bool quiet = false);
+
+// Runs `start` with the write end of a new pipe, for the child it starts to write one line to
+// (the descriptor's number goes on its command line); what the child wrote up to its first
+// newline or its end, "" when that did not come within `limit`. No child inherits the read end.
+std::string FirstLine(const std::function<void(int fd)>& start, std::chrono::milliseconds limit);
 
 // Waits up to `limit` for `pid` (a child of this process) to end; its wait status, or -1 when
 // it was still running.

@@ -8,9 +8,6 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "Desktop.h"
@@ -21,37 +18,6 @@ namespace {
 
 constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
 constexpr int kCallMs = 5000;
-
-// The processes whose parent is this one: those it started and those it adopted.
-std::vector<pid_t> Children() {
-    std::vector<pid_t> children;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) {
-        return children;
-    }
-    const pid_t self = getpid();
-    while (const dirent* entry = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) {
-            continue;
-        }
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream rest(text.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == self) {
-            children.push_back(pid);
-        }
-    }
-    closedir(proc);
-    return children;
-}
 
 QDBusMessage BusCall(QDBusConnection& bus, const QString& service, const QString& path,
                      const QString& interface, const QString& method,
@@ -132,9 +98,9 @@ void AtSpiBuses::Shutdown() {
     Stop(launcher);
     launcher = -1;
     // What the launcher left: its bus and the registry, adopted; then the session bus.
-    for (const pid_t child : Children()) {
-        if (child != sessionBus) {
-            Stop(child);
+    for (const ChildProcess& child : ChildProcesses()) {
+        if (child.pid != sessionBus) {
+            Stop(child.pid);
         }
     }
     Stop(sessionBus);

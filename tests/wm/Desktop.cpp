@@ -9,6 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -102,6 +105,36 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
 int ExitCodeWithin(pid_t pid, std::chrono::milliseconds limit) {
     const int status = WaitForExit(pid, limit);
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<ChildProcess> ChildProcesses() {
+    std::vector<ChildProcess> children;
+    const pid_t self = getpid();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)),
+                               std::istreambuf_iterator<char>());
+        // pid (comm) state ppid ...: the name may hold spaces and parentheses.
+        const auto open = text.find('(');
+        const auto close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) {
+            continue;
+        }
+        std::istringstream rest(text.substr(close + 1));
+        ChildProcess child;
+        pid_t parent = 0;
+        rest >> child.state >> parent;
+        if (parent == self) {
+            child.pid = static_cast<pid_t>(std::stol(name));
+            child.command = text.substr(open + 1, close - open - 1);
+            children.push_back(child);
+        }
+    }
+    return children;
 }
 
 void Stop(pid_t pid) {

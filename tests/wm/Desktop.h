@@ -30,6 +30,15 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
 // The exit code of `pid` once it ended by itself within `limit`, else -1.
 int ExitCodeWithin(pid_t pid, std::chrono::milliseconds limit);
 
+// A process whose parent is this one (one it started or, as a subreaper, adopted), as
+// /proc/PID/stat gives it: `state` is 'Z' for one that ended and is not yet reaped.
+struct ChildProcess {
+    pid_t pid = 0;
+    char state = 0;
+    std::string command; // the name between the parentheses
+};
+std::vector<ChildProcess> ChildProcesses();
+
 // Ends a child that may still run: SIGTERM, then SIGKILL after a short grace.
 void Stop(pid_t pid);
 

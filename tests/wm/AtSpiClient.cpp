@@ -27,6 +27,14 @@ QDBusMessage BusCall(QDBusConnection& bus, const QString& service, const QString
     return bus.call(message, QDBus::Block, kCallMs);
 }
 
+// The first argument of a reply; nullopt for an error or a reply without arguments.
+std::optional<QVariant> FirstArgument(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    return reply.arguments().at(0);
+}
+
 } // namespace
 
 bool AtSpiBuses::Available() {
@@ -67,10 +75,9 @@ AtSpiBuses::AtSpiBuses(const std::string& dir) : runtime(dir + "/runtime") {
     QString address;
     WaitFor(
         [&] {
-            const QDBusMessage reply =
-                BusCall(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", {});
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                address = reply.arguments().at(0).toString();
+            if (const auto reply = FirstArgument(BusCall(bus, "org.a11y.Bus", "/org/a11y/bus",
+                                                         "org.a11y.Bus", "GetAddress", {}))) {
+                address = reply->toString();
             }
             return !address.isEmpty();
         },
@@ -172,11 +179,11 @@ std::optional<Accessible> AtSpiClient::WaitForApplication(const QString& applica
 
 std::vector<Accessible> AtSpiClient::Children(const Accessible& object) {
     std::vector<Accessible> children;
-    const QDBusMessage reply = Call(object, "org.a11y.atspi.Accessible", "GetChildren");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    const auto reply = FirstArgument(Call(object, "org.a11y.atspi.Accessible", "GetChildren"));
+    if (!reply) {
         return children;
     }
-    const auto argument = reply.arguments().at(0).value<QDBusArgument>();
+    const auto argument = reply->value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
         QString service;
@@ -191,20 +198,15 @@ std::vector<Accessible> AtSpiClient::Children(const Accessible& object) {
 }
 
 QString AtSpiClient::Name(const Accessible& object) {
-    const QDBusMessage reply =
-        Call(object, "org.freedesktop.DBus.Properties", "Get",
-             {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return {};
-    }
-    return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
+    const auto reply =
+        FirstArgument(Call(object, "org.freedesktop.DBus.Properties", "Get",
+                           {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")}));
+    return reply ? reply->value<QDBusVariant>().variant().toString() : QString();
 }
 
 QString AtSpiClient::RoleName(const Accessible& object) {
-    const QDBusMessage reply = Call(object, "org.a11y.atspi.Accessible", "GetRoleName");
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-               ? reply.arguments().at(0).toString()
-               : QString();
+    const auto reply = FirstArgument(Call(object, "org.a11y.atspi.Accessible", "GetRoleName"));
+    return reply ? reply->toString() : QString();
 }
 
 std::optional<Accessible> AtSpiClient::Find(const Accessible& from, const QString& wanted,
@@ -221,23 +223,23 @@ std::optional<Accessible> AtSpiClient::Find(const Accessible& from, const QStrin
 }
 
 bool AtSpiClient::HasState(const Accessible& object, int bit) {
-    const QDBusMessage reply = Call(object, "org.a11y.atspi.Accessible", "GetState");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    const auto reply = FirstArgument(Call(object, "org.a11y.atspi.Accessible", "GetState"));
+    if (!reply) {
         return false;
     }
     QList<uint> words;
-    reply.arguments().at(0).value<QDBusArgument>() >> words;
+    reply->value<QDBusArgument>() >> words;
     const int word = bit / 32;
     return word < words.size() && ((words.at(word) >> (bit % 32)) & 1u) != 0;
 }
 
 std::vector<QString> AtSpiClient::ActionNames(const Accessible& object) {
     std::vector<QString> names;
-    const QDBusMessage reply = Call(object, "org.a11y.atspi.Action", "GetActions");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    const auto reply = FirstArgument(Call(object, "org.a11y.atspi.Action", "GetActions"));
+    if (!reply) {
         return names;
     }
-    const auto argument = reply.arguments().at(0).value<QDBusArgument>();
+    const auto argument = reply->value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
         QString actionName, description, keys;
@@ -265,20 +267,14 @@ std::optional<bool> AtSpiClient::DoAction(const Accessible& object, const QStrin
     // A client knows the index from the list it read before; the object is asked for the
     // action at that index, whatever it offers now. An action not offered is asked at 0.
     const int index = std::max(IndexOf(ActionNames(object), action), 0);
-    const QDBusMessage reply = Call(object, "org.a11y.atspi.Action", "DoAction", {index});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return std::nullopt;
-    }
-    return reply.arguments().at(0).toBool();
+    const auto reply = FirstArgument(Call(object, "org.a11y.atspi.Action", "DoAction", {index}));
+    return reply ? std::optional<bool>(reply->toBool()) : std::nullopt;
 }
 
 std::optional<bool> AtSpiClient::SetText(const Accessible& object, const QString& text) {
-    const QDBusMessage reply =
-        Call(object, "org.a11y.atspi.EditableText", "SetTextContents", {text});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return std::nullopt;
-    }
-    return reply.arguments().at(0).toBool();
+    const auto reply =
+        FirstArgument(Call(object, "org.a11y.atspi.EditableText", "SetTextContents", {text}));
+    return reply ? std::optional<bool>(reply->toBool()) : std::nullopt;
 }
 
 } // namespace wm

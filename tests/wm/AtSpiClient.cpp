@@ -8,6 +8,7 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <algorithm>
 #include <stdexcept>
 
 #include "Desktop.h"
@@ -44,6 +45,9 @@ bool AtSpiBuses::Available() {
 AtSpiBuses::AtSpiBuses(const std::string& dir) : runtime(dir + "/runtime") {
     testtree::mkdirp(runtime);
     chmod(runtime.c_str(), 0700);
+    for (const ChildProcess& child : ChildProcesses()) {
+        others.push_back(child.pid);
+    }
     // Orphans of what the launcher starts (its bus, the registry that the bus starts) come to
     // this process, which ends them by their pids.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -106,7 +110,8 @@ void AtSpiBuses::Shutdown() {
     launcher = -1;
     // What the launcher left: its bus and the registry, adopted; then the session bus.
     for (const ChildProcess& child : ChildProcesses()) {
-        if (child.pid != sessionBus) {
+        if (child.pid != sessionBus &&
+            std::find(others.begin(), others.end(), child.pid) == others.end()) {
             Stop(child.pid);
         }
     }

@@ -8,9 +8,7 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 #include <stdexcept>
 
 #include "Desktop.h"
@@ -22,79 +20,20 @@ namespace {
 constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
 constexpr int kCallMs = 5000;
 
-// Starts `argv` with its standard output into a pipe; the first line it writes, within `limit`.
-pid_t SpawnForLine(const std::vector<std::string>& argv,
-                   const std::map<std::string, std::string>& env, std::string& line) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const pid_t pid = fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (pid == 0) {
-        for (const auto& [key, value] : env) {
-            setenv(key.c_str(), value.c_str(), 1);
-        }
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    char c = 0;
-    // dbus-daemon writes its address at once or ends.
-    while (read(fds[0], &c, 1) == 1 && c != '\n') {
-        line += c;
-    }
-    close(fds[0]);
-    return pid;
-}
-
-// The processes whose parent is this one: those it started and those it adopted.
-std::vector<pid_t> Children() {
-    std::vector<pid_t> children;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) {
-        return children;
-    }
-    const pid_t self = getpid();
-    while (const dirent* entry = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) {
-            continue;
-        }
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream rest(text.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == self) {
-            children.push_back(pid);
-        }
-    }
-    closedir(proc);
-    return children;
-}
-
 QDBusMessage BusCall(QDBusConnection& bus, const QString& service, const QString& path,
                      const QString& interface, const QString& method,
                      const QList<QVariant>& arguments) {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
     return bus.call(message, QDBus::Block, kCallMs);
+}
+
+// The first argument of a reply; nullopt for an error or a reply without arguments.
+std::optional<QVariant> FirstArgument(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    return reply.arguments().at(0);
 }
 
 } // namespace
@@ -106,6 +45,9 @@ bool AtSpiBuses::Available() {
 AtSpiBuses::AtSpiBuses(const std::string& dir) : runtime(dir + "/runtime") {
     testtree::mkdirp(runtime);
     chmod(runtime.c_str(), 0700);
+    for (const ChildProcess& child : ChildProcesses()) {
+        others.push_back(child.pid);
+    }
     // Orphans of what the launcher starts (its bus, the registry that the bus starts) come to
     // this process, which ends them by their pids.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -118,10 +60,15 @@ AtSpiBuses::AtSpiBuses(const std::string& dir) : runtime(dir + "/runtime") {
                         "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                         "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    sessionBus = SpawnForLine(
-        {"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"}, {}, session);
+    session = FirstLine(
+        [&](int fd) {
+            sessionBus = Spawn({"dbus-daemon", "--config-file=" + config, "--nofork",
+                                "--print-address=" + std::to_string(fd)});
+        },
+        std::chrono::seconds(20));
     if (session.empty()) {
-        throw std::runtime_error("the private session bus gave no address");
+        Shutdown();
+        throw std::runtime_error("the private session bus gave no address within 20 s");
     }
     const std::map<std::string, std::string> env = {{"DBUS_SESSION_BUS_ADDRESS", session},
                                                     {"XDG_RUNTIME_DIR", runtime},
@@ -132,10 +79,9 @@ AtSpiBuses::AtSpiBuses(const std::string& dir) : runtime(dir + "/runtime") {
     QString address;
     WaitFor(
         [&] {
-            const QDBusMessage reply =
-                BusCall(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", {});
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                address = reply.arguments().at(0).toString();
+            if (const auto reply = FirstArgument(BusCall(bus, "org.a11y.Bus", "/org/a11y/bus",
+                                                         "org.a11y.Bus", "GetAddress", {}))) {
+                address = reply->toString();
             }
             return !address.isEmpty();
         },
@@ -163,9 +109,10 @@ void AtSpiBuses::Shutdown() {
     Stop(launcher);
     launcher = -1;
     // What the launcher left: its bus and the registry, adopted; then the session bus.
-    for (const pid_t child : Children()) {
-        if (child != sessionBus) {
-            Stop(child);
+    for (const ChildProcess& child : ChildProcesses()) {
+        if (child.pid != sessionBus &&
+            std::find(others.begin(), others.end(), child.pid) == others.end()) {
+            Stop(child.pid);
         }
     }
     Stop(sessionBus);
@@ -237,11 +184,11 @@ std::optional<Accessible> AtSpiClient::WaitForApplication(const QString& applica
 
 std::vector<Accessible> AtSpiClient::Children(const Accessible& object) {
     std::vector<Accessible> children;
-    const QDBusMessage reply = Call(object, "org.a11y.atspi.Accessible", "GetChildren");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    const auto reply = FirstArgument(Call(object, "org.a11y.atspi.Accessible", "GetChildren"));
+    if (!reply) {
         return children;
     }
-    const auto argument = reply.arguments().at(0).value<QDBusArgument>();
+    const auto argument = reply->value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
         QString service;
@@ -256,20 +203,15 @@ std::vector<Accessible> AtSpiClient::Children(const Accessible& object) {
 }
 
 QString AtSpiClient::Name(const Accessible& object) {
-    const QDBusMessage reply =
-        Call(object, "org.freedesktop.DBus.Properties", "Get",
-             {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return {};
-    }
-    return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
+    const auto reply =
+        FirstArgument(Call(object, "org.freedesktop.DBus.Properties", "Get",
+                           {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")}));
+    return reply ? reply->value<QDBusVariant>().variant().toString() : QString();
 }
 
 QString AtSpiClient::RoleName(const Accessible& object) {
-    const QDBusMessage reply = Call(object, "org.a11y.atspi.Accessible", "GetRoleName");
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-               ? reply.arguments().at(0).toString()
-               : QString();
+    const auto reply = FirstArgument(Call(object, "org.a11y.atspi.Accessible", "GetRoleName"));
+    return reply ? reply->toString() : QString();
 }
 
 std::optional<Accessible> AtSpiClient::Find(const Accessible& from, const QString& wanted,
@@ -286,23 +228,23 @@ std::optional<Accessible> AtSpiClient::Find(const Accessible& from, const QStrin
 }
 
 bool AtSpiClient::HasState(const Accessible& object, int bit) {
-    const QDBusMessage reply = Call(object, "org.a11y.atspi.Accessible", "GetState");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    const auto reply = FirstArgument(Call(object, "org.a11y.atspi.Accessible", "GetState"));
+    if (!reply) {
         return false;
     }
     QList<uint> words;
-    reply.arguments().at(0).value<QDBusArgument>() >> words;
+    reply->value<QDBusArgument>() >> words;
     const int word = bit / 32;
     return word < words.size() && ((words.at(word) >> (bit % 32)) & 1u) != 0;
 }
 
 std::vector<QString> AtSpiClient::ActionNames(const Accessible& object) {
     std::vector<QString> names;
-    const QDBusMessage reply = Call(object, "org.a11y.atspi.Action", "GetActions");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    const auto reply = FirstArgument(Call(object, "org.a11y.atspi.Action", "GetActions"));
+    if (!reply) {
         return names;
     }
-    const auto argument = reply.arguments().at(0).value<QDBusArgument>();
+    const auto argument = reply->value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
         QString actionName, description, keys;
@@ -330,20 +272,14 @@ std::optional<bool> AtSpiClient::DoAction(const Accessible& object, const QStrin
     // A client knows the index from the list it read before; the object is asked for the
     // action at that index, whatever it offers now. An action not offered is asked at 0.
     const int index = std::max(IndexOf(ActionNames(object), action), 0);
-    const QDBusMessage reply = Call(object, "org.a11y.atspi.Action", "DoAction", {index});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return std::nullopt;
-    }
-    return reply.arguments().at(0).toBool();
+    const auto reply = FirstArgument(Call(object, "org.a11y.atspi.Action", "DoAction", {index}));
+    return reply ? std::optional<bool>(reply->toBool()) : std::nullopt;
 }
 
 std::optional<bool> AtSpiClient::SetText(const Accessible& object, const QString& text) {
-    const QDBusMessage reply =
-        Call(object, "org.a11y.atspi.EditableText", "SetTextContents", {text});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return std::nullopt;
-    }
-    return reply.arguments().at(0).toBool();
+    const auto reply =
+        FirstArgument(Call(object, "org.a11y.atspi.EditableText", "SetTextContents", {text}));
+    return reply ? std::optional<bool>(reply->toBool()) : std::nullopt;
 }
 
 } // namespace wm

@@ -19,8 +19,8 @@ namespace wm {
 // the accessibility bus on it, as a desktop starts them for a screen reader
 // (at-spi-bus-launcher, which starts the bus's dbus-daemon, and the registry the bus starts),
 // switched on. Everything lives in `dir`; nothing reaches a bus of the session's. This process
-// adopts what the launcher starts, so that each is ended by its pid. Throws when a part is
-// missing or does not come up.
+// adopts what the launcher starts, so that each is ended by its pid; the children it had before
+// are left to whoever started them. Throws when a part is missing or does not come up.
 class AtSpiBuses {
 public:
     explicit AtSpiBuses(const std::string& dir);
@@ -43,6 +43,9 @@ private:
     std::string a11y;
     pid_t sessionBus = -1;
     pid_t launcher = -1;
+    // The children this process had before (a desktop's server and window manager): not ours to
+    // end.
+    std::vector<pid_t> others;
 };
 
 // One accessible object on the bus: its connection's name and its path.

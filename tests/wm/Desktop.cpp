@@ -1,12 +1,17 @@
 #include "Desktop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -43,6 +48,46 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     return pid;
 }
 
+std::string FirstLine(const std::function<void(int fd)>& start, std::chrono::milliseconds limit) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    try {
+        start(fds[1]);
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    // Only the child holds the write end now: its end (or its closing the descriptor) ends the
+    // read.
+    close(fds[1]);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd readable{fds[0], POLLIN, 0};
+        const int ready = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready != 1) {
+            line.clear(); // the limit passed before the line was whole
+            break;
+        }
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') {
+            break;
+        }
+        line += c;
+    }
+    close(fds[0]);
+    return line;
+}
+
 int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -60,6 +105,36 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
 int ExitCodeWithin(pid_t pid, std::chrono::milliseconds limit) {
     const int status = WaitForExit(pid, limit);
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<ChildProcess> ChildProcesses() {
+    std::vector<ChildProcess> children;
+    const pid_t self = getpid();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)),
+                               std::istreambuf_iterator<char>());
+        // pid (comm) state ppid ...: the name may hold spaces and parentheses.
+        const auto open = text.find('(');
+        const auto close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) {
+            continue;
+        }
+        std::istringstream rest(text.substr(close + 1));
+        ChildProcess child;
+        pid_t parent = 0;
+        rest >> child.state >> parent;
+        if (parent == self) {
+            child.pid = static_cast<pid_t>(std::stol(name));
+            child.command = text.substr(open + 1, close - open - 1);
+            children.push_back(child);
+        }
+    }
+    return children;
 }
 
 void Stop(pid_t pid) {
@@ -92,24 +167,16 @@ Desktop::Desktop() {
     // The server picks a free display number and writes it to the pipe. It must not reset when
     // its last client leaves: the first poll below for the window manager is such a client, and
     // a reset drops openbox if it is still connecting then ("Failed to open the display").
-    int fds[2];
-    if (pipe(fds) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                    "-nolisten", "tcp", "-noreset"},
-                   {}, "", true);
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') {
-        number += c;
-    }
-    close(fds[0]);
+    const std::string number = FirstLine(
+        [&](int fd) {
+            server = Spawn({"Xvfb", "-displayfd", std::to_string(fd), "-screen", "0", "1024x768x24",
+                            "-nolisten", "tcp", "-noreset"},
+                           {}, "", true);
+        },
+        std::chrono::seconds(20));
     if (number.empty()) {
         Stop(server);
-        throw std::runtime_error("Xvfb gave no display number");
+        throw std::runtime_error("Xvfb gave no display number within 20 s");
     }
     display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,11 +19,25 @@ pid_t Spawn(const std::vector<std::string>& argv,
             const std::map<std::string, std::string>& env = {}, const std::string& dir = "",
             bool quiet = false);
 
+// Runs `start` with the write end of a new pipe, for the child it starts to write one line to
+// (the descriptor's number goes on its command line); what the child wrote up to its first
+// newline or its end, "" when that did not come within `limit`. No child inherits the read end.
+std::string FirstLine(const std::function<void(int fd)>& start, std::chrono::milliseconds limit);
+
 // Waits up to `limit` for `pid` (a child of this process) to end; its wait status, or -1 when
 // it was still running.
 int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
 // The exit code of `pid` once it ended by itself within `limit`, else -1.
 int ExitCodeWithin(pid_t pid, std::chrono::milliseconds limit);
+
+// A process whose parent is this one (one it started or, as a subreaper, adopted), as
+// /proc/PID/stat gives it: `state` is 'Z' for one that ended and is not yet reaped.
+struct ChildProcess {
+    pid_t pid = 0;
+    char state = 0;
+    std::string command; // the name between the parentheses
+};
+std::vector<ChildProcess> ChildProcesses();
 
 // Ends a child that may still run: SIGTERM, then SIGKILL after a short grace.
 void Stop(pid_t pid);

@@ -8,10 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -22,28 +19,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The processes whose parent is this one, with their command names.
+// The processes whose parent is this one and that still run, as "pid (command)".
 std::map<pid_t, std::string> Children() {
     std::map<pid_t, std::string> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // pid (comm) state ppid ...: the name may hold spaces and parentheses.
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == getpid() && state != 'Z') {
-            children[std::stoi(name)] = line.substr(0, close + 1);
+    for (const wm::ChildProcess& child : wm::ChildProcesses()) {
+        if (child.state != 'Z') {
+            children[child.pid] = std::to_string(child.pid) + " (" + child.command + ")";
         }
     }
     return children;
